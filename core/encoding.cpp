@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 
 namespace core {
@@ -96,7 +97,7 @@ char32_t DecodeUtf8(const unsigned char*& p, const unsigned char* end) {
   else if (b >= 0xF0 && b <= 0xF4) { extra = 3; cp = b & 0x07; min = 0x10000; }
   else { ++p; return kReplacement; }
   if (end - p <= extra) {
-    // Not enough bytes left: check what is there, then give up on the lead byte.
+    // Too few bytes left for the whole sequence: the lead byte alone is malformed.
     ++p;
     return kReplacement;
   }
@@ -110,30 +111,67 @@ char32_t DecodeUtf8(const unsigned char*& p, const unsigned char* end) {
   return cp;
 }
 
+bool IsAscii(std::string_view bytes) {
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 }  // namespace
 
+// ASCII is the same in GBK and UTF-8, so an all-ASCII text needs no converter.
 std::optional<std::string> GbkToUtf8Strict(std::string_view gbk) {
+  if (IsAscii(gbk)) return std::string(gbk);
   return IconvGbkToUtf8(gbk, false);
 }
 
 std::string GbkToUtf8Lossy(std::string_view gbk) {
+  if (IsAscii(gbk)) return std::string(gbk);
   return IconvGbkToUtf8(gbk, true).value_or(std::string());
 }
 
+// Pages are mostly ASCII markup, so runs of eight ASCII bytes are copied as they stand;
+// everything else goes through the table that iconv filled, which gives iconv's bytes.
 std::string Utf8ToGbk(std::string_view utf8) {
-  const GbkTable& table = EncodeTable();
   std::string out;
-  out.reserve(utf8.size());
+  if (utf8.empty()) return out;
+  const GbkTable& table = EncodeTable();
+  // Every input character gives no more GBK bytes than it has UTF-8 bytes (a one-byte
+  // malformed sequence gives one "?", a character outside the BMP gives one "?").
+  out.resize(utf8.size());
+  auto* const first = reinterpret_cast<unsigned char*>(out.data());
+  unsigned char* dst = first;
   auto p = reinterpret_cast<const unsigned char*>(utf8.data());
-  auto end = p + utf8.size();
+  const auto end = p + utf8.size();
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
   while (p < end) {
+    // A word passes when no byte has its high bit set and none is zero (a zero byte
+    // turns into 0xFF when one is subtracted from it).
+    while (end - p >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      if ((word | (word - kOnes)) & kHighBits) break;
+      std::memcpy(dst, p, 8);
+      p += 8;
+      dst += 8;
+    }
+    if (p == end) break;
+    if (*p < 0x80) {
+      if (*p == 0) break;
+      *dst++ = *p++;
+      continue;
+    }
     char32_t cp = DecodeUtf8(p, end);
-    if (cp == 0) break;
     uint16_t g = cp < 0x10000 ? table[cp] : 0;
-    if (g == 0) out.push_back('?');
-    else if (g < 0x100) out.push_back(static_cast<char>(g));
-    else { out.push_back(static_cast<char>(g >> 8)); out.push_back(static_cast<char>(g & 0xFF)); }
+    if (g == 0) *dst++ = '?';
+    else if (g < 0x100) *dst++ = static_cast<unsigned char>(g);
+    else {
+      *dst++ = static_cast<unsigned char>(g >> 8);
+      *dst++ = static_cast<unsigned char>(g & 0xFF);
+    }
   }
+  out.resize(dst - first);
   return out;
 }
 

@@ -1,0 +1,122 @@
+#include "core/http_get.h"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <mutex>
+#include <string>
+
+namespace core {
+namespace {
+
+constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+
+// The one client context of the process: libcurl initialised once, and a share object so
+// that DNS answers, cookies and TLS sessions carry over between requests of any thread.
+// It lives until the process ends, so a request still running at exit never sees it go.
+class ClientContext {
+ public:
+  static ClientContext& Get() {
+    static ClientContext* context = new ClientContext;
+    return *context;
+  }
+  CURLSH* Share() const { return share_; }
+
+ private:
+  ClientContext() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    share_ = curl_share_init();
+    if (share_ == nullptr) return;
+    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &ClientContext::Lock);
+    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &ClientContext::Unlock);
+    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  }
+  static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+    static_cast<ClientContext*>(self)->locks_[Index(data)].lock();
+  }
+  static void Unlock(CURL*, curl_lock_data data, void* self) {
+    static_cast<ClientContext*>(self)->locks_[Index(data)].unlock();
+  }
+  static size_t Index(curl_lock_data data) {
+    size_t i = static_cast<size_t>(data);
+    return i < CURL_LOCK_DATA_LAST ? i : 0;
+  }
+
+  CURLSH* share_ = nullptr;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
+};
+
+struct Sink {
+  Bytes body;
+  size_t maxBytes;
+};
+
+// Keeps the bytes up to the cap; a body that goes past it ends the transfer, since
+// libcurl cannot stop a transfer part-way on its size limit alone.
+size_t KeepBody(char* data, size_t size, size_t count, void* user) {
+  auto* sink = static_cast<Sink*>(user);
+  size_t length = size * count;
+  size_t room = sink->maxBytes - sink->body.size();
+  if (length > room) {
+    sink->body.append(data, room);
+    return 0;  // anything but `length` ends the transfer
+  }
+  sink->body.append(data, length);
+  return length;
+}
+
+struct EasyHandle {
+  CURL* curl = curl_easy_init();
+  curl_slist* headers = nullptr;
+  ~EasyHandle() {
+    if (curl != nullptr) curl_easy_cleanup(curl);
+    curl_slist_free_all(headers);
+  }
+};
+
+}  // namespace
+
+Bytes HttpGet(std::string_view address) { return HttpGet(address, HttpGetLimits{}); }
+
+Bytes HttpGet(std::string_view address, const HttpGetLimits& limits) {
+  if (address.empty()) return {};
+  ClientContext& context = ClientContext::Get();
+  EasyHandle handle;
+  CURL* curl = handle.curl;
+  if (curl == nullptr) return {};
+  // libcurl adds Host itself; the Accept line here replaces the one it would add, so the
+  // request carries Host, User-Agent and Accept and nothing else.
+  handle.headers = curl_slist_append(nullptr, "Accept: */*");
+  if (handle.headers == nullptr) return {};
+
+  Sink sink{{}, limits.maxBodyBytes};
+  const std::string url(address);
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_SHARE, context.Share());
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, handle.headers);
+  // The path and query go out as the address has them: no dot-segment clean-up.
+  curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
+  // Cookies are kept in memory only, shared through the context.
+  curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, limits.maxRedirects);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.stallSeconds);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  // The outcome is not looked at: whatever arrived before a failure is the body.
+  curl_easy_perform(curl);
+  return std::move(sink.body);
+}
+
+}  // namespace core

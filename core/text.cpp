@@ -1,0 +1,168 @@
+#include "core/text.h"
+
+#include <string.h>  // memmem, a GNU extension
+
+#include <algorithm>
+#include <cstdint>
+
+#include "core/encoding.h"
+
+namespace core {
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+
+bool IsHigh(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+
+}  // namespace
+
+namespace textview {
+
+// A byte below 0x80 is either a one-byte character or the second byte of a pair; the
+// byte behind it starts a character either way. So whether a candidate starts a
+// character depends only on the run of high bytes right in front of it: they pair up
+// from the run's start. That keeps the check local, and memmem does the scanning.
+size_t Find(std::string_view text, std::string_view sought, size_t from) {
+  if (sought.empty()) return from < text.size() ? from : npos;
+  size_t known = from;  // a character start no later than any candidate still to come
+  size_t pos = from;
+  while (pos < text.size() && text.size() - pos >= sought.size()) {
+    const void* hit = memmem(text.data() + pos, text.size() - pos, sought.data(), sought.size());
+    if (hit == nullptr) return npos;
+    size_t candidate = static_cast<const char*>(hit) - text.data();
+    size_t runStart = candidate;
+    while (runStart > known && IsHigh(text[runStart - 1])) --runStart;
+    if ((candidate - runStart) % 2 == 0) return candidate;
+    known = candidate + 1;  // the candidate is a second byte, so the next byte starts a character
+    pos = candidate + 1;
+  }
+  return npos;
+}
+
+std::string_view Between(std::string_view text, std::string_view startMarker, std::string_view endMarker) {
+  int s = FindText(text, startMarker);
+  if (s == -1) return {};
+  int e = FindText(text, endMarker);
+  if (e == -1) return {};
+  int from = s + static_cast<int>(startMarker.size());
+  int count = e - from;
+  if (from > static_cast<int>(text.size()) || count <= 0) return {};
+  return text.substr(from - 1, count);
+}
+
+std::string_view Trim(std::string_view text) {
+  auto spaceWidth = [&](size_t i) -> size_t {  // width of the space character at i, 0 if none
+    if (text[i] == ' ') return 1;
+    if (text[i] == '\xA1' && i + 1 < text.size() && text[i + 1] == '\xA1') return 2;
+    return 0;
+  };
+  size_t begin = 0;
+  for (size_t w; begin < text.size() && (w = spaceWidth(begin)) != 0;) begin += w;
+
+  // The trailing run is found by walking characters, so an A1 A1 straddling two
+  // characters is not taken for a full-width space. The walk starts at a character start
+  // in front of the bytes that could belong to the run: behind the last byte below 0x80
+  // that precedes them (or at `begin`).
+  size_t walk = text.size();
+  while (walk > begin && (text[walk - 1] == ' ' || text[walk - 1] == '\xA1')) --walk;
+  while (walk > begin && IsHigh(text[walk - 1])) --walk;
+  size_t end = text.size();
+  bool inRun = false;
+  for (size_t i = walk; i < text.size();) {
+    size_t w = spaceWidth(i);
+    if (w != 0) {
+      if (!inRun) end = i;
+      inRun = true;
+      i += w;
+    } else {
+      inRun = false;
+      end = text.size();
+      i += IsHigh(text[i]) ? 2 : 1;
+    }
+  }
+  return text.substr(begin, end - begin);
+}
+
+bool AppendReplaced(std::string& out, std::string_view text, std::string_view sought, std::string_view replacement) {
+  if (text.empty() || sought.empty()) {
+    out.append(text);
+    return false;
+  }
+  bool any = false;
+  size_t piece = 0;
+  for (size_t hit; (hit = Find(text, sought, piece)) != npos;) {
+    out.append(text.substr(piece, hit - piece));
+    out.append(replacement);
+    piece = hit + sought.size();
+    any = true;
+  }
+  out.append(text.substr(piece));
+  return any;
+}
+
+}  // namespace textview
+
+int FindText(std::string_view text, std::string_view sought) {
+  if (sought.empty()) return text.empty() ? -1 : 1;
+  size_t at = textview::Find(text, sought);
+  return at == npos ? -1 : static_cast<int>(at + 1);
+}
+
+std::string MidText(std::string_view text, int start, int count) {
+  int64_t length = static_cast<int64_t>(text.size());
+  if (start < 1 || start > length || count <= 0) return {};
+  int64_t available = length - start + 1;
+  return std::string(text.substr(start - 1, static_cast<size_t>(std::min<int64_t>(count, available))));
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view sought, std::string_view replacement) {
+  std::string out;
+  textview::AppendReplaced(out, text, sought, replacement);
+  return out;
+}
+
+std::vector<std::string> SplitText(std::string_view text, std::string_view delimiter) {
+  std::vector<std::string> pieces;
+  if (text.empty()) return pieces;
+  if (delimiter.empty()) {
+    pieces.emplace_back(text);
+    return pieces;
+  }
+  size_t piece = 0;
+  for (size_t hit; (hit = textview::Find(text, delimiter, piece)) != npos;) {
+    pieces.emplace_back(text.substr(piece, hit - piece));
+    piece = hit + delimiter.size();
+  }
+  if (piece < text.size()) pieces.emplace_back(text.substr(piece));
+  return pieces;
+}
+
+std::string TrimSpaces(std::string_view text) { return std::string(textview::Trim(text)); }
+
+Bytes TextToBytes(std::string_view text) { return Bytes(text); }
+
+std::string BytesToText(std::string_view bytes) {
+  return std::string(bytes.substr(0, std::min(bytes.find('\0'), bytes.size())));
+}
+
+std::string TextBetween(std::string_view text, std::string_view startMarker, std::string_view endMarker) {
+  return std::string(textview::Between(text, startMarker, endMarker));
+}
+
+std::string PercentEncodeUtf8(std::string_view text) {
+  std::optional<std::string> utf8 = GbkToUtf8Strict(text);
+  if (!utf8) return {};
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(utf8->size() * 3);
+  for (unsigned char b : *utf8) {
+    out.push_back('%');
+    out.push_back(kHex[b >> 4]);
+    out.push_back(kHex[b & 0x0F]);
+  }
+  return out;
+}
+
+std::string Utf8ToAnsiText(std::string_view utf8Bytes) { return Utf8ToGbk(utf8Bytes); }
+
+}  // namespace core
