@@ -1,0 +1,34 @@
+#pragma once
+// Threads started for background work. Ending a thread "by force" never kills it: killing a
+// thread that may hold the allocator's, libcurl's or iconv's locks would corrupt the
+// process. Instead the thread is marked ended: every later window request it makes is
+// dropped (its sends return 0 at once, a send it is waiting on in the queue is released with
+// 0), and it leaves at its next step, which it learns from CurrentThreadEnded().
+
+#include <functional>
+
+#include "platform/types.h"
+
+namespace platform {
+
+// Runs the routine on a new thread; 0 when no thread could be started.
+Hthread StartThread(std::function<void()> routine);
+
+// Marks the thread ended with the exit code. Nothing for 0, an unknown handle, or a thread
+// that already returned or was ended before. The handle stays valid.
+bool EndThreadByForce(Hthread thread, int exitCode);
+
+// True on a thread started by StartThread that was ended by force: return soon.
+bool CurrentThreadEnded();
+
+// True once the thread was ended by force or its routine returned.
+bool IsThreadEnded(Hthread thread);
+// The code EndThreadByForce gave, 0 when the routine returned by itself, -1 while running.
+int GetThreadExitCode(Hthread thread);
+// Waits up to timeoutMs for the routine to return (whether or not it was ended by force);
+// true when it has.
+bool WaitForThread(Hthread thread, unsigned timeoutMs);
+// Forgets the handle once the routine has returned (later calls with it do nothing).
+bool CloseThreadHandle(Hthread thread);
+
+}  // namespace platform
