@@ -1,0 +1,110 @@
+// JPEG through libjpeg-turbo: greyscale and YCbCr/RGB straight into 32-bit pixels, CMYK and
+// YCCK by our own conversion.
+#include <bit>
+#include <csetjmp>
+#include <cstdio>  // jpeglib.h needs FILE
+#include <cstdlib>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "platform/decode/decode_internal.h"
+
+namespace platform::decode {
+namespace {
+
+// Progressive files with thousands of tiny scans cost time without end; real ones have a few
+// dozen at most.
+constexpr long kMaxScans = 256;
+
+struct ErrorManager {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+};
+
+void Fail(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// Warnings are kept quiet, except that a file cut off early is refused rather than shown with
+// its missing part filled in grey.
+void OnMessage(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) Fail(cinfo);
+}
+void OnOutput(j_common_ptr) {}
+
+void OnProgress(j_common_ptr cinfo) {
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) Fail(cinfo);
+}
+
+// CMYK as most writers store it in JPEG, inverted: 255 is no ink. Files with the Adobe marker
+// are read that way; without it the values are plain ink amounts.
+void CmykRowToArgb(const unsigned char* cmyk, uint32_t* out, size_t width, bool inverted) {
+  for (size_t x = 0; x < width; ++x, cmyk += 4) {
+    uint32_t c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+    if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    out[x] = OpaqueArgb(MultiplyAlpha(c, k), MultiplyAlpha(m, k), MultiplyAlpha(y, k));
+  }
+}
+
+// libjpeg leaves this function by longjmp on any error, so it holds plain data only: no C++
+// object with a destructor may live in the frames the jump skips.
+bool ReadJpeg(const unsigned char* data, size_t size, PixelTarget* target) {
+  jpeg_decompress_struct cinfo;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  ErrorManager errors;
+  cinfo.err = jpeg_std_error(&errors.base);
+  errors.base.error_exit = Fail;
+  errors.base.emit_message = OnMessage;
+  errors.base.output_message = OnOutput;
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = OnProgress;
+  unsigned char* volatile scratch = nullptr;
+  if (setjmp(errors.jump)) {
+    std::free(scratch);
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  cinfo.progress = &progress;
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+  if (!WithinPixelBudget(cinfo.image_width, cinfo.image_height)) Fail(reinterpret_cast<j_common_ptr>(&cinfo));
+
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  const bool little = std::endian::native == std::endian::little;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+  jpeg_start_decompress(&cinfo);
+  if (cinfo.output_components != 4) Fail(reinterpret_cast<j_common_ptr>(&cinfo));
+
+  const JDIMENSION width = cinfo.output_width;
+  unsigned char* pixels = PixelTarget::Allocate(target, width, cinfo.output_height);
+  if (!pixels) Fail(reinterpret_cast<j_common_ptr>(&cinfo));
+  if (cmyk) {
+    scratch = static_cast<unsigned char*>(std::malloc(size_t{width} * 4));
+    if (!scratch) Fail(reinterpret_cast<j_common_ptr>(&cinfo));
+  }
+  while (cinfo.output_scanline < cinfo.output_height) {
+    unsigned char* row = pixels + size_t{cinfo.output_scanline} * width * 4;
+    JSAMPROW into = cmyk ? scratch : row;
+    if (jpeg_read_scanlines(&cinfo, &into, 1) != 1) Fail(reinterpret_cast<j_common_ptr>(&cinfo));
+    if (cmyk)
+      CmykRowToArgb(scratch, reinterpret_cast<uint32_t*>(row), width, cinfo.saw_Adobe_marker);
+  }
+  // The trailing markers are not read: a picture whose pixel data is complete is shown.
+  std::free(scratch);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+}  // namespace
+
+std::optional<Pixels> DecodeJpeg(std::string_view bytes) {
+  Pixels pixels;
+  PixelTarget target{&pixels};
+  if (!ReadJpeg(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &target))
+    return std::nullopt;
+  return pixels;
+}
+
+}  // namespace platform::decode
