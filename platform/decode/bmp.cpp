@@ -1,5 +1,6 @@
 // BMP files and the bitmaps inside icons, read by hand: the format is small and fixed, and no
 // maintained library we already depend on reads it.
+#include <algorithm>
 #include <bit>
 #include <vector>
 
@@ -26,7 +27,9 @@ struct Header {
   size_t afterPalette = 0;  // where the pixels start when nothing else says so
 };
 
-std::optional<Header> ReadHeader(std::string_view dib, Container container) {
+// `pixelOffset` is where a file's header says the pixels start; icons say nothing.
+std::optional<Header> ReadHeader(std::string_view dib, Container container,
+                                 std::optional<size_t> pixelOffset) {
   if (!Fits(dib.size(), 0, 4)) return std::nullopt;
   uint32_t headerSize = ReadU32(dib, 0);
   if (!Fits(dib.size(), 0, headerSize)) return std::nullopt;
@@ -91,6 +94,11 @@ std::optional<Header> ReadHeader(std::string_view dib, Container container) {
     h.paletteCount = colorsUsed;
   }
   h.paletteOffset = end;
+  if (pixelOffset) {
+    // Files may hold fewer colours than the depth allows; the table ends where pixels begin.
+    size_t room = *pixelOffset > end ? (*pixelOffset - end) / h.paletteEntrySize : 0;
+    h.paletteCount = static_cast<uint32_t>(std::min<size_t>(h.paletteCount, room));
+  }
   uint64_t paletteBytes = uint64_t{h.paletteCount} * h.paletteEntrySize;
   if (!Fits(dib.size(), end, paletteBytes)) return std::nullopt;
   h.afterPalette = end + paletteBytes;
@@ -204,19 +212,19 @@ std::optional<Pixels> DecodeBmp(std::string_view bytes) {
   uint32_t pixelOffset = ReadU32(bytes, 10);
   if (pixelOffset < kFileHeaderSize) return std::nullopt;
   std::string_view dib = bytes.substr(kFileHeaderSize);
-  auto header = ReadHeader(dib, Container::File);
+  auto header = ReadHeader(dib, Container::File, pixelOffset - kFileHeaderSize);
   if (!header) return std::nullopt;
   return DecodePixels(dib, *header, pixelOffset - kFileHeaderSize, Container::File);
 }
 
 std::optional<Pixels> DecodeIconBitmap(std::string_view dib) {
-  auto header = ReadHeader(dib, Container::Icon);
+  auto header = ReadHeader(dib, Container::Icon, std::nullopt);
   if (!header) return std::nullopt;
   return DecodePixels(dib, *header, header->afterPalette, Container::Icon);
 }
 
 std::optional<IconBitmapInfo> PeekIconBitmap(std::string_view dib) {
-  auto header = ReadHeader(dib, Container::Icon);
+  auto header = ReadHeader(dib, Container::Icon, std::nullopt);
   if (!header) return std::nullopt;
   return IconBitmapInfo{header->width, header->height, header->bitsPerPixel};
 }

@@ -20,16 +20,23 @@ constexpr long kMaxScans = 256;
 struct ErrorManager {
   jpeg_error_mgr base;
   std::jmp_buf jump;
+  bool reachedEnd;    // the data ran out and libjpeg went on with an invented end marker
+  bool missingData;   // pixel data was needed past a marker and made up as zeros
 };
 
 void Fail(j_common_ptr cinfo) {
   std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
 }
 
-// Warnings are kept quiet, except that a file cut off early is refused rather than shown with
-// its missing part filled in grey.
+// Warnings are kept quiet, except that a file cut off inside its pixel data is refused rather
+// than shown with the missing part filled in grey. Running out of data alone is no reason: the
+// reader looks ahead, so a file that only lacks its end marker runs out too.
 void OnMessage(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) Fail(cinfo);
+  if (level >= 0) return;
+  auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
+  if (cinfo->err->msg_code == JWRN_JPEG_EOF) errors->reachedEnd = true;
+  if (cinfo->err->msg_code == JWRN_HIT_MARKER) errors->missingData = true;
+  if (errors->reachedEnd && errors->missingData) Fail(cinfo);
 }
 void OnOutput(j_common_ptr) {}
 
@@ -53,6 +60,7 @@ bool ReadJpeg(const unsigned char* data, size_t size, PixelTarget* target) {
   jpeg_decompress_struct cinfo;
   std::memset(&cinfo, 0, sizeof cinfo);
   ErrorManager errors;
+  errors.reachedEnd = errors.missingData = false;
   cinfo.err = jpeg_std_error(&errors.base);
   errors.base.error_exit = Fail;
   errors.base.emit_message = OnMessage;

@@ -180,7 +180,7 @@ std::string WriteBitmapInfo(const BitmapPicture& p) {
     if (p.headerSize >= 56) {
       for (size_t i = 0; i < 4; ++i) b.U32(i < p.masks.size() ? p.masks[i] : 0);
     }
-    b.Zeros(p.headerSize - b.size());
+    if (b.size() < p.headerSize) b.Zeros(p.headerSize - b.size());
   }
   if (p.headerSize == 40) {
     for (uint32_t mask : p.masks) b.U32(mask);
