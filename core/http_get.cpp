@@ -49,23 +49,59 @@ class ClientContext {
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
 };
 
-struct Sink {
+using Clock = std::chrono::steady_clock;
+
+struct Transfer {
   Bytes body;
-  size_t maxBytes;
+  size_t maxBodyBytes;
+  Clock::duration stallTimeout;
+  curl_off_t received = 0;  // header and body bytes of every response on the way
+  Clock::time_point lastArrival = Clock::now();
+  Clock::time_point windowStart = lastArrival;
+  curl_off_t windowReceived = 0;
+
+  void Arrived(size_t bytes) {
+    received += static_cast<curl_off_t>(bytes);
+    lastArrival = Clock::now();
+  }
 };
 
 // Keeps the bytes up to the cap; a body that goes past it ends the transfer, since
 // libcurl cannot stop a transfer part-way on its size limit alone.
 size_t KeepBody(char* data, size_t size, size_t count, void* user) {
-  auto* sink = static_cast<Sink*>(user);
+  auto* transfer = static_cast<Transfer*>(user);
   size_t length = size * count;
-  size_t room = sink->maxBytes - sink->body.size();
+  transfer->Arrived(length);
+  size_t room = transfer->maxBodyBytes - transfer->body.size();
   if (length > room) {
-    sink->body.append(data, room);
+    transfer->body.append(data, room);
     return 0;  // anything but `length` ends the transfer
   }
-  sink->body.append(data, length);
+  transfer->body.append(data, length);
   return length;
+}
+
+size_t CountHeader(char*, size_t size, size_t count, void* user) {
+  static_cast<Transfer*>(user)->Arrived(size * count);
+  return size * count;
+}
+
+// The stall check, made here rather than with libcurl's low-speed option because that
+// one averages over several seconds, so it cannot be shortened for tests. libcurl calls
+// this about once a second while nothing arrives. The transfer ends when nothing arrived
+// for the stall time-out, or when fewer bytes arrived in a window of that length than it
+// lasted seconds (a trickle below 1 byte/s).
+int WatchForStall(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* transfer = static_cast<Transfer*>(user);
+  Clock::time_point now = Clock::now();
+  if (now - transfer->lastArrival >= transfer->stallTimeout) return 1;  // anything but 0 ends it
+  Clock::duration elapsed = now - transfer->windowStart;
+  if (elapsed < transfer->stallTimeout) return 0;
+  double seconds = std::chrono::duration<double>(elapsed).count();
+  if (static_cast<double>(transfer->received - transfer->windowReceived) < seconds) return 1;
+  transfer->windowStart = now;
+  transfer->windowReceived = transfer->received;
+  return 0;
 }
 
 struct EasyHandle {
@@ -92,7 +128,7 @@ Bytes HttpGet(std::string_view address, const HttpGetLimits& limits) {
   handle.headers = curl_slist_append(nullptr, "Accept: */*");
   if (handle.headers == nullptr) return {};
 
-  Sink sink{{}, limits.maxBodyBytes};
+  Transfer transfer{{}, limits.maxBodyBytes, limits.stallTimeout};
   const std::string url(address);
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_SHARE, context.Share());
@@ -109,14 +145,17 @@ Bytes HttpGet(std::string_view address, const HttpGetLimits& limits) {
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, limits.maxRedirects);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.stallSeconds);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &CountHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &WatchForStall);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
   // The outcome is not looked at: whatever arrived before a failure is the body.
   curl_easy_perform(curl);
-  return std::move(sink.body);
+  return std::move(transfer.body);
 }
 
 }  // namespace core

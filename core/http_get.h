@@ -1,6 +1,7 @@
 #pragma once
 // One HTTP GET, shared by the search client and the thumbnail downloads.
 
+#include <chrono>
 #include <cstddef>
 #include <string_view>
 
@@ -19,8 +20,9 @@ Bytes HttpGet(std::string_view address);
 
 // The limits above. Tests shorten the time-outs; the program always uses the defaults.
 struct HttpGetLimits {
-  long connectTimeoutSeconds = 10;
-  long stallSeconds = 15;  // less than 1 byte/s for this long ends the transfer
+  std::chrono::milliseconds connectTimeout{10'000};
+  // The transfer ends when less than 1 byte per second arrived over this long.
+  std::chrono::milliseconds stallTimeout{15'000};
   size_t maxBodyBytes = size_t{32} << 20;
   long maxRedirects = 10;
 };

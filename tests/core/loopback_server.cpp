@@ -1,0 +1,160 @@
+#include "tests/core/loopback_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace loopback {
+namespace {
+
+constexpr auto kReadDeadline = std::chrono::seconds(10);
+
+int ListeningSocket(int& port, int backlog = 16) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw std::runtime_error("socket");
+  int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  socklen_t len = sizeof addr;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, backlog) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    close(fd);
+    throw std::runtime_error("bind/listen");
+  }
+  port = ntohs(addr.sin_port);
+  return fd;
+}
+
+// Reads up to the blank line that ends a request head; what it got when the deadline passes.
+std::string ReadRequestHead(int fd) {
+  std::string head;
+  const auto deadline = std::chrono::steady_clock::now() + kReadDeadline;
+  while (head.find("\r\n\r\n") == std::string::npos) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    char buffer[4096];
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    head.append(buffer, static_cast<size_t>(n));
+  }
+  return head;
+}
+
+}  // namespace
+
+Service::Service() {
+  port_ = server_.bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw std::runtime_error("httplib bind");
+  thread_ = std::thread([this] { server_.listen_after_bind(); });
+  // stop() only reaches a server that has started listening.
+  const auto deadline = std::chrono::steady_clock::now() + kReadDeadline;
+  while (!server_.is_running()) {
+    if (std::chrono::steady_clock::now() > deadline) std::abort();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+Service::~Service() {
+  server_.stop();
+  thread_.join();
+}
+
+RawServer::RawServer(Respond respond) : respond_(std::move(respond)) {
+  listenFd_ = ListeningSocket(port_);
+  if (pipe2(wake_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  thread_ = std::thread([this] { Run(); });
+}
+
+RawServer::~RawServer() {
+  char byte = 1;
+  (void)!write(wake_[1], &byte, 1);
+  thread_.join();
+  close(listenFd_);
+  close(wake_[0]);
+  close(wake_[1]);
+}
+
+std::vector<std::string> RawServer::Requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+void RawServer::Run() {
+  for (;;) {
+    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) continue;
+    if (fds[1].revents != 0) return;
+    int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    std::string head = ReadRequestHead(fd);
+    {
+      std::lock_guard lock(mutex_);
+      requests_.push_back(head);
+    }
+    respond_(fd, head);
+    close(fd);
+  }
+}
+
+FullBacklog::FullBacklog() {
+  listenFd_ = ListeningSocket(port_, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port_));
+  // Connect until an attempt stays pending: then the queue is full.
+  for (int i = 0; i < 64; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) break;
+    clients_.push_back(fd);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) continue;
+    pollfd p{fd, POLLOUT, 0};
+    if (poll(&p, 1, 200) == 0) return;
+  }
+  throw std::runtime_error("the accept queue did not fill");
+}
+
+FullBacklog::~FullBacklog() {
+  for (int fd : clients_) close(fd);
+  close(listenFd_);
+}
+
+void SendAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+bool WaitForPeerClose(int fd, std::chrono::milliseconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buffer[256];
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return true;
+  }
+}
+
+int UnusedPort() {
+  int port = -1;
+  close(ListeningSocket(port));
+  return port;
+}
+
+}  // namespace loopback
