@@ -30,6 +30,8 @@ std::optional<Candidate> Inspect(std::string_view data) {
     c.width = ReadU8(data, 16) << 24 | ReadU8(data, 17) << 16 | ReadU8(data, 18) << 8 | ReadU8(data, 19);
     c.height = ReadU8(data, 20) << 24 | ReadU8(data, 21) << 16 | ReadU8(data, 22) << 8 | ReadU8(data, 23);
     c.bitsPerPixel = 32;
+    // An image that cannot be decoded anyway must not outrank the ones that can.
+    if (!WithinPixelBudget(c.width, c.height)) return std::nullopt;
     return c;
   }
   auto info = PeekIconBitmap(data);

@@ -232,6 +232,10 @@ TEST(DecodeIcon, BrokenEntriesArePassedOver) {
   EXPECT_TRUE(PixelsAre(platform::DecodeImage(patched.str()), 1, 1, {R})) << "entry outside the file";
   EXPECT_TRUE(PixelsAre(platform::DecodeImage(WriteIcon(1, {{cut, 4, 4}, {good, 1, 1}})), 1, 1, {R}))
       << "largest image broken";
+  std::string absurdPng = PngOf(1, 1, B({1, 2, 3, 4}));
+  for (int i = 16; i < 24; ++i) absurdPng[i] = '\xCC';  // width and height 0xCCCCCCCC
+  EXPECT_TRUE(PixelsAre(platform::DecodeImage(WriteIcon(1, {{absurdPng, 0, 0}, {good, 1, 1}})), 1, 1, {R}))
+      << "PNG claiming an absurd size";
 
   std::string directoryCut = WriteIcon(1, {{good, 1, 1}, {good, 1, 1}}).substr(0, 6 + 16 + 8);
   Bytes none;
