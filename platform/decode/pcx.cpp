@@ -78,8 +78,9 @@ std::optional<Pixels> DecodePcx(std::string_view bytes) {
   std::array<uint32_t, 256> palette{};
   std::string_view coded = bytes.substr(kHeaderSize);
   if (bitsPerPixel == 8 && planes == 1) {
-    size_t at = bytes.size() - kEndPaletteSize;
-    if (bytes.size() >= kHeaderSize + kEndPaletteSize && ReadU8(bytes, at) == 0x0C) {
+    const bool room = bytes.size() >= kHeaderSize + kEndPaletteSize;
+    const size_t at = room ? bytes.size() - kEndPaletteSize : 0;
+    if (room && ReadU8(bytes, at) == 0x0C) {
       for (size_t i = 0; i < 256; ++i) {
         size_t e = at + 1 + 3 * i;
         palette[i] = OpaqueArgb(ReadU8(bytes, e), ReadU8(bytes, e + 1), ReadU8(bytes, e + 2));
