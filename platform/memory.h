@@ -13,7 +13,7 @@ namespace platform {
 
 enum : uint32_t { GMEM_FIXED = 0x0, GMEM_MOVEABLE = 0x2, GMEM_ZEROINIT = 0x40 };
 
-// 0 when the block cannot be had. A size of 0 is allowed for a movable block.
+// 0 when the block cannot be had. A block may be empty.
 Hglobal GlobalAlloc(uint32_t flags, size_t bytes);
 // The block's bytes (a fixed block never moves); null for a bad handle or an empty block.
 void* GlobalLock(Hglobal block);

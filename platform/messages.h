@@ -170,4 +170,8 @@ void RunModalLoop(const std::function<bool()>& done);
 // and the headless display use it as their pump.
 void RunUntilIdle();
 
+// Runs messages (waiting for work when there is none) until done() is true or timeoutMs of
+// real time have passed; returns done(). For tests that wait on other threads.
+bool RunUntil(const std::function<bool()>& done, unsigned timeoutMs);
+
 }  // namespace platform

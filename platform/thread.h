@@ -23,12 +23,14 @@ bool CurrentThreadEnded();
 
 // True once the thread was ended by force or its routine returned.
 bool IsThreadEnded(Hthread thread);
-// The code EndThreadByForce gave, 0 when the routine returned by itself, -1 while running.
+// The code EndThreadByForce gave, 0 when the routine returned by itself, kStillActive while
+// it runs.
+constexpr int kStillActive = 259;
 int GetThreadExitCode(Hthread thread);
 // Waits up to timeoutMs for the routine to return (whether or not it was ended by force);
 // true when it has.
 bool WaitForThread(Hthread thread, unsigned timeoutMs);
-// Forgets the handle once the routine has returned (later calls with it do nothing).
+// Forgets the handle (later calls with it do nothing); the thread itself runs on.
 bool CloseThreadHandle(Hthread thread);
 
 }  // namespace platform

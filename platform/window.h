@@ -26,6 +26,7 @@ enum : uint32_t {
   WS_CLIPCHILDREN = 0x02000000u,  // visible children are cut out of this window's drawing
   WS_CAPTION = 0x00C00000u,       // a top-level window with a title bar (dialog frame)
   WS_BORDER = 0x00800000u,
+  WS_VSCROLL = 0x00200000u,       // a vertical scroll bar, drawn by the control inside its area
   WS_SYSMENU = 0x00080000u,
   WS_THICKFRAME = 0x00040000u,
   WS_MINIMIZEBOX = 0x00020000u,
@@ -38,6 +39,7 @@ enum : uint32_t {
   WS_EX_TOOLWINDOW = 0x00000080u,   // not shown in the taskbar
   WS_EX_CLIENTEDGE = 0x00000200u,   // sunken border, drawn by the control itself
   WS_EX_APPWINDOW = 0x00040000u,
+  WS_EX_NOACTIVATE = 0x08000000u,   // showing or clicking it does not activate it
 };
 
 // Class styles.

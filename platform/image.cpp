@@ -1,0 +1,205 @@
+// Decoded images held as cairo surfaces and drawn with alpha into DCs.
+
+#include "platform/image.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "platform/dc.h"
+#include "platform/decode/decode.h"
+#include "platform/internal.h"
+#include "platform/memory.h"
+
+namespace platform {
+namespace {
+
+struct ImageData {
+  cairo_surface_t* surface = nullptr;
+  Stream* stream = nullptr;  // kept while the image lives, as a loaded image may read it again
+};
+
+struct ImageTables {
+  std::unordered_map<Himage, ImageData> images;
+  std::unordered_map<Hgraphics, Hdc> graphics;
+  Himage nextImage = 1;
+  Hgraphics nextGraphics = 1;
+  int started = 0;
+};
+
+ImageTables& Tables() {
+  static auto* tables = new ImageTables;  // images live until disposed or the process ends
+  return *tables;
+}
+
+Himage AddImage(cairo_surface_t* surface, Stream* stream) {
+  ImageTables& t = Tables();
+  Himage handle = t.nextImage++;
+  t.images.emplace(handle, ImageData{surface, stream});
+  return handle;
+}
+
+cairo_surface_t* SurfaceFromPixels(const Pixels& pixels) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels.width, pixels.height);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  cairo_surface_flush(s);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < pixels.height; ++y) {
+    std::memcpy(data + size_t(y) * stride, pixels.argb.data() + size_t(y) * pixels.width,
+                size_t(pixels.width) * 4);
+  }
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
+}  // namespace
+
+using namespace internal;
+
+Status ImageStartup(uintptr_t* token) {
+  return OnGui([=] {
+    if (!token) return InvalidParameter;
+    *token = uintptr_t(++Tables().started);
+    return Ok;
+  });
+}
+
+void ImageShutdown(uintptr_t) {
+  OnGui([] {
+    if (Tables().started > 0) --Tables().started;
+  });
+}
+
+Status LoadImageFromStream(Stream* stream, Himage* image) {
+  return OnGui([=] {
+    if (!stream || !image) return InvalidParameter;
+    *image = 0;
+    if (Tables().started == 0) return NotStarted;
+    std::string bytes;
+    char chunk[65536];
+    for (size_t n; (n = stream->Read(chunk, sizeof chunk)) > 0;) bytes.append(chunk, n);
+    std::optional<Pixels> pixels = DecodeImage(bytes);
+    if (!pixels) return UnknownImageFormat;
+    cairo_surface_t* surface = SurfaceFromPixels(*pixels);
+    if (!surface) return OutOfMemory;
+    stream->AddRef();
+    *image = AddImage(surface, stream);
+    return Ok;
+  });
+}
+
+Status CreateBitmapFromHbitmap(Hbitmap bitmap, uintptr_t, Himage* image) {
+  return OnGui([=] {
+    if (!image) return InvalidParameter;
+    *image = 0;
+    if (Tables().started == 0) return NotStarted;
+    GdiObject* b = FindObject(bitmap);
+    if (!b || b->kind != GdiObject::Kind::Bitmap) return InvalidParameter;
+    cairo_surface_flush(b->surface);
+    int width = cairo_image_surface_get_width(b->surface);
+    int height = cairo_image_surface_get_height(b->surface);
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(copy);
+      return OutOfMemory;
+    }
+    cairo_surface_flush(copy);
+    const unsigned char* from = cairo_image_surface_get_data(b->surface);
+    unsigned char* to = cairo_image_surface_get_data(copy);
+    int fromStride = cairo_image_surface_get_stride(b->surface);
+    int toStride = cairo_image_surface_get_stride(copy);
+    // A bitmap without a palette is taken as plain RGB: its alpha byte is not used.
+    for (int y = 0; y < height; ++y) {
+      auto* src = reinterpret_cast<const uint32_t*>(from + size_t(y) * fromStride);
+      auto* dst = reinterpret_cast<uint32_t*>(to + size_t(y) * toStride);
+      for (int x = 0; x < width; ++x) dst[x] = src[x] | 0xFF000000u;
+    }
+    cairo_surface_mark_dirty(copy);
+    *image = AddImage(copy, nullptr);
+    return Ok;
+  });
+}
+
+Status GetImageDimension(Himage image, float* width, float* height) {
+  return OnGui([=] {
+    auto it = Tables().images.find(image);
+    if (it == Tables().images.end() || !width || !height) return InvalidParameter;
+    *width = float(cairo_image_surface_get_width(it->second.surface));
+    *height = float(cairo_image_surface_get_height(it->second.surface));
+    return Ok;
+  });
+}
+
+Status ImageSelectActiveFrame(Himage image, const Guid* dimension, unsigned index) {
+  return OnGui([=] {
+    if (!dimension || !Tables().images.count(image)) return InvalidParameter;
+    return index == 0 ? Ok : InvalidParameter;
+  });
+}
+
+Status DisposeImage(Himage image) {
+  return OnGui([=] {
+    auto it = Tables().images.find(image);
+    if (it == Tables().images.end()) return InvalidParameter;
+    cairo_surface_destroy(it->second.surface);
+    if (it->second.stream) it->second.stream->Release();
+    Tables().images.erase(it);
+    return Ok;
+  });
+}
+
+Status CreateGraphicsFromHdc(Hdc dc, Hgraphics* graphics) {
+  return OnGui([=] {
+    if (!graphics) return InvalidParameter;
+    *graphics = 0;
+    if (!FindDc(dc)) return InvalidParameter;
+    ImageTables& t = Tables();
+    Hgraphics handle = t.nextGraphics++;
+    t.graphics.emplace(handle, dc);
+    *graphics = handle;
+    return Ok;
+  });
+}
+
+Status DeleteGraphics(Hgraphics graphics) {
+  return OnGui([=] { return Tables().graphics.erase(graphics) ? Ok : InvalidParameter; });
+}
+
+Status DrawImageRect(Hgraphics graphics, Himage image, float x, float y, float width,
+                     float height) {
+  return OnGui([=] {
+    ImageTables& t = Tables();
+    auto g = t.graphics.find(graphics);
+    auto img = t.images.find(image);
+    if (g == t.graphics.end() || img == t.images.end()) return InvalidParameter;
+    DcData* dc = FindDc(g->second);
+    if (!dc || !dc->cr) return InvalidParameter;
+    if (!(width > 0 && height > 0) || dc->dead) return Ok;
+    cairo_surface_t* surface = img->second.surface;
+    int iw = cairo_image_surface_get_width(surface);
+    int ih = cairo_image_surface_get_height(surface);
+    cairo_t* cr = dc->cr;
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, width, height);
+    cairo_clip(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, width / iw, height / ih);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    // Edges repeat outward so a scaled image keeps solid borders.
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    Rect drawn{int(std::floor(x)), int(std::floor(y)), int(std::ceil(x + width)),
+               int(std::ceil(y + height))};
+    MarkDrawn(*dc, &drawn);
+    return Ok;
+  });
+}
+
+}  // namespace platform

@@ -1,0 +1,136 @@
+// Threads with a cooperative forced end (see thread.h for why nothing is ever killed).
+
+#include "platform/thread.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/internal.h"
+
+namespace platform {
+namespace internal {
+
+struct ThreadRecord {
+  std::atomic<bool> ended{false};  // by force
+  std::atomic<int> exitCode{kStillActive};
+  std::mutex mutex;
+  std::condition_variable returnedSignal;
+  bool returned = false;  // guarded by mutex
+};
+
+namespace {
+
+struct ThreadTable {
+  std::mutex mutex;
+  std::unordered_map<Hthread, std::shared_ptr<ThreadRecord>> records;
+  Hthread next = 1;
+};
+
+ThreadTable& Table() {
+  static auto* table = new ThreadTable;  // lives until the process ends
+  return *table;
+}
+
+thread_local std::shared_ptr<ThreadRecord> current;
+
+std::shared_ptr<ThreadRecord> Lookup(Hthread thread) {
+  ThreadTable& table = Table();
+  std::lock_guard lock(table.mutex);
+  auto it = table.records.find(thread);
+  return it == table.records.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+ThreadRecord* CurrentThreadRecord() { return current.get(); }
+
+bool IsEnded(const ThreadRecord* thread) {
+  return thread->ended.load(std::memory_order_acquire);
+}
+
+}  // namespace internal
+
+using internal::ThreadRecord;
+
+Hthread StartThread(std::function<void()> routine) {
+  if (!routine) return 0;
+  auto record = std::make_shared<ThreadRecord>();
+  internal::ThreadTable& table = internal::Table();
+  Hthread handle;
+  {
+    std::lock_guard lock(table.mutex);
+    handle = table.next++;
+    table.records[handle] = record;
+  }
+  try {
+    std::thread([record, routine = std::move(routine)] {
+      internal::current = record;
+      routine();
+      int expected = kStillActive;
+      record->exitCode.compare_exchange_strong(expected, 0);
+      {
+        std::lock_guard lock(record->mutex);
+        record->returned = true;
+      }
+      record->returnedSignal.notify_all();
+      internal::current.reset();
+    }).detach();
+  } catch (const std::system_error&) {
+    std::lock_guard lock(table.mutex);
+    table.records.erase(handle);
+    return 0;
+  }
+  return handle;
+}
+
+bool EndThreadByForce(Hthread thread, int exitCode) {
+  std::shared_ptr<ThreadRecord> record = internal::Lookup(thread);
+  if (!record) return false;
+  {
+    std::lock_guard lock(record->mutex);
+    if (record->returned || record->ended.load()) return false;
+    record->exitCode.store(exitCode);
+    record->ended.store(true, std::memory_order_release);
+  }
+  internal::DropRequestsOf(record.get());
+  return true;
+}
+
+bool CurrentThreadEnded() {
+  ThreadRecord* me = internal::CurrentThreadRecord();
+  return me && internal::IsEnded(me);
+}
+
+bool IsThreadEnded(Hthread thread) {
+  std::shared_ptr<ThreadRecord> record = internal::Lookup(thread);
+  if (!record) return false;
+  std::lock_guard lock(record->mutex);
+  return record->returned || record->ended.load();
+}
+
+int GetThreadExitCode(Hthread thread) {
+  std::shared_ptr<ThreadRecord> record = internal::Lookup(thread);
+  return record ? record->exitCode.load() : kStillActive;
+}
+
+bool WaitForThread(Hthread thread, unsigned timeoutMs) {
+  std::shared_ptr<ThreadRecord> record = internal::Lookup(thread);
+  if (!record) return false;
+  std::unique_lock lock(record->mutex);
+  return record->returnedSignal.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                         [&] { return record->returned; });
+}
+
+bool CloseThreadHandle(Hthread thread) {
+  internal::ThreadTable& table = internal::Table();
+  std::lock_guard lock(table.mutex);
+  return table.records.erase(thread) > 0;
+}
+
+}  // namespace platform
