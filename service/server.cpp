@@ -1,0 +1,132 @@
+#include "service/server.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+
+#include "service/site.h"
+
+namespace service {
+namespace {
+
+constexpr size_t kLoggedTargetBytes = 300;
+constexpr size_t kServingThreads = 8;
+
+// httplib runs a request's routing and its logging on the same thread, one request
+// after another, so the start time can wait in a thread-local slot between the two.
+thread_local std::optional<std::chrono::steady_clock::time_point> requestStart;
+
+std::string_view StatusText(int status) {
+  switch (status) {
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 416: return "Range Not Satisfiable";
+    default: return status >= 500 ? "Server Error" : "Error";
+  }
+}
+
+}  // namespace
+
+std::string FormatLogLine(std::string_view method, std::string_view target, int status, size_t bytes,
+                          long long milliseconds) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string line;
+  auto appendVisible = [&line](std::string_view text) {
+    for (unsigned char c : text) {
+      if (c > 0x20 && c < 0x7F && c != '\\') {
+        line += static_cast<char>(c);
+      } else {
+        line += "\\x";
+        line += kHex[c >> 4];
+        line += kHex[c & 0x0F];
+      }
+    }
+  };
+  // httplib reports a request it could not parse without method and target.
+  if (method.empty()) line += '-';
+  appendVisible(method.substr(0, 16));
+  line += ' ';
+  if (target.empty()) line += '-';
+  appendVisible(target.substr(0, kLoggedTargetBytes));
+  if (target.size() > kLoggedTargetBytes) line += "...";
+  line += ' ' + std::to_string(status) + ' ' + std::to_string(bytes) + ' ' + std::to_string(milliseconds) + "ms";
+  return line;
+}
+
+SearchServer::SearchServer(LogSink log) : log_(std::move(log)) {
+  if (!log_) {
+    log_ = [](std::string_view line) {
+      std::string text(line);
+      text += '\n';
+      // One write per line keeps lines from different threads whole.
+      std::fwrite(text.data(), 1, text.size(), stderr);
+    };
+  }
+}
+
+SearchServer::~SearchServer() { Stop(); }
+
+int SearchServer::Bind(int port) {
+  if (http_) return 0;
+  auto http = std::make_unique<httplib::Server>();
+  int bound = port == 0 ? http->bind_to_any_port("127.0.0.1") : (http->bind_to_port("127.0.0.1", port) ? port : -1);
+  if (bound <= 0) return 0;
+  http_ = std::move(http);
+  return bound;
+}
+
+void SearchServer::Serve(const Site& site) {
+  if (!http_ || listener_.joinable()) return;
+  httplib::Server* http = http_.get();
+  http->new_task_queue = [] { return new httplib::ThreadPool(kServingThreads); };
+  http->set_keep_alive_max_count(100);
+
+  http->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    requestStart = std::chrono::steady_clock::now();
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  http->Get(".*", [&site](const httplib::Request& request, httplib::Response& response) {
+    Reply reply = site.Get(request.target);
+    response.status = reply.status;
+    if (!reply.location.empty()) response.set_header("Location", reply.location);
+    response.set_content(std::move(reply.body), reply.contentType);
+  });
+  // Errors httplib answers itself (an over-long request line, an unknown method) get
+  // a plain explanation instead of an empty body.
+  http->set_error_handler([](const httplib::Request&, httplib::Response& response) {
+    if (!response.body.empty()) return;
+    response.set_content(std::to_string(response.status) + " " + std::string(StatusText(response.status)) + "\n",
+                         "text/plain; charset=utf-8");
+  });
+  http->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+    long long milliseconds = 0;
+    if (requestStart) {
+      milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                            *requestStart)
+                         .count();
+      requestStart.reset();
+    }
+    log_(FormatLogLine(request.method, request.target, response.status, response.body.size(), milliseconds));
+  });
+
+  listener_ = std::thread([http] { http->listen_after_bind(); });
+  // A stop that comes before the listening loop has begun would be lost, and the
+  // loop would then run forever; the loop marks itself running as its first step.
+  while (!http->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void SearchServer::Stop() {
+  if (!http_) return;
+  if (listener_.joinable()) {
+    http_->stop();
+    listener_.join();
+  }
+  http_.reset();
+}
+
+}  // namespace service
