@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 
 #include "core/encoding.h"
+#include "platform/controls/controls.h"
 #include "platform/display/headless.h"
 #include "platform/internal.h"
 
@@ -119,6 +120,7 @@ bool Start(std::unique_ptr<display::Display> display) {
     queue.wake = context->display.get();
   }
   running.store(true, std::memory_order_release);
+  RegisterStandardControls();
   return true;
 }
 

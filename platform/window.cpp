@@ -525,11 +525,9 @@ Hwnd CreateWindow(uint32_t exStyle, std::string_view className, std::string_view
     w->owner = owner;
     w->rect = {x, y, x + std::max(0, width), y + std::max(0, height)};
     w->id = id;
-    if (!parent) {
-      w->surface = std::make_unique<TopSurface>();
-      ResizeSurface(*w);
+    auto surfaceParams = [&](const Rect& rect, uint32_t style, uint32_t exStyle) {
       display::SurfaceParams params;
-      params.rect = w->rect;
+      params.rect = rect;
       params.frame = FrameOf(style, exStyle);
       params.titleUtf8 = core::GbkToUtf8Lossy(text);
       params.topmost = exStyle & WS_EX_TOPMOST;
@@ -538,6 +536,13 @@ Hwnd CreateWindow(uint32_t exStyle, std::string_view className, std::string_view
                         params.frame != display::FrameKind::Popup);
       Window* o = Find(owner);
       params.owner = o && o->surface ? o->surface->id : 0;
+      return params;
+    };
+    display::SurfaceParams params;
+    if (!parent) {
+      w->surface = std::make_unique<TopSurface>();
+      ResizeSurface(*w);
+      params = surfaceParams(w->rect, style, exStyle);
       w->surface->id = c->display->CreateSurface(params);
       if (!w->surface->id) return 0;
     }
@@ -558,6 +563,20 @@ Hwnd CreateWindow(uint32_t exStyle, std::string_view className, std::string_view
       return 0;
     }
     Window* made = Find(handle);
+    if (made->surface) {
+      // A class may settle its frame in WM_CREATE (a tooltip is a popup whatever it was
+      // created with); the surface, still hidden, is made again to match.
+      display::SurfaceParams now = surfaceParams(made->rect, made->style, made->exStyle);
+      if (now.frame != params.frame || now.topmost != params.topmost ||
+          now.taskbar != params.taskbar) {
+        c->display->DestroySurface(made->surface->id);
+        made->surface->id = c->display->CreateSurface(now);
+        if (!made->surface->id) {
+          DestroyNow(handle, false);
+          return 0;
+        }
+      }
+    }
     SendNow(handle, WM_SIZE, 0, MakeLParam(made->rect.Width(), made->rect.Height()));
     if ((made = Find(handle))) SendNow(handle, WM_MOVE, 0, MakeLParam(made->rect.left, made->rect.top));
     if (!Find(handle)) return 0;

@@ -1,0 +1,333 @@
+#include "platform/controls/list_box.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/controls/control_support.h"
+#include "platform/controls/scroll_bar.h"
+#include "platform/gdi.h"
+#include "platform/messages.h"
+#include "platform/window.h"
+
+namespace platform {
+
+using namespace controls;
+
+namespace {
+
+constexpr int kTextMargin = 2;
+constexpr int kWheelLines = 3;
+
+struct ListBoxState {
+  std::vector<std::string> items;
+  int selected = -1;
+  Hfont font = 0;
+  int itemHeight = 0;  // 0: from the font
+  bool focused = false;
+  bool selecting = false;  // left button held over the entries
+  int wheelRest = 0;       // wheel delta not yet turned into lines
+  VerticalScrollBar bar;
+};
+
+ListBoxState* StateOf(Hwnd window) {
+  return reinterpret_cast<ListBoxState*>(GetWindowUserData(window));
+}
+
+int ItemHeight(ListBoxState* state) {
+  if (state->itemHeight <= 0) state->itemHeight = MeasureDc(state->font).LineHeight() + 1;
+  return state->itemHeight;
+}
+
+// Lays out the scroll bar and the entry area for the current size and count.
+Rect EntryArea(Hwnd window, ListBoxState* state) {
+  Rect inside = InsideBorder(window);
+  int page = std::max(1, inside.Height() / ItemHeight(state));
+  state->bar.SetRange(int(state->items.size()), page);
+  bool showBar = (GetWindowStyle(window) & WS_VSCROLL) && state->bar.Needed();
+  if (!showBar) {
+    state->bar.SetArea({});
+    return inside;
+  }
+  int barLeft = std::max(inside.left, inside.right - kScrollBarWidth);
+  state->bar.SetArea({barLeft, inside.top, inside.right, inside.bottom});
+  return {inside.left, inside.top, barLeft, inside.bottom};
+}
+
+int Top(ListBoxState* state) { return state->bar.Position(); }
+
+void Redraw(Hwnd window) { InvalidateRect(window, nullptr, Erase::No); }
+
+void ScrollTo(Hwnd window, ListBoxState* state, int top) {
+  EntryArea(window, state);
+  if (state->bar.SetPosition(top)) Redraw(window);
+}
+
+void EnsureVisible(Hwnd window, ListBoxState* state, int index) {
+  if (index < 0) return;
+  EntryArea(window, state);
+  int page = state->bar.Page();
+  if (index < Top(state)) {
+    ScrollTo(window, state, index);
+  } else if (index >= Top(state) + page) {
+    ScrollTo(window, state, index - page + 1);
+  }
+}
+
+// Changes the selection; the user's changes are reported to the parent. False when the
+// window went away during the notification.
+bool Select(Hwnd window, ListBoxState* state, int index, bool byUser) {
+  if (index < -1 || index >= int(state->items.size())) return true;
+  EnsureVisible(window, state, index);
+  if (index == state->selected) return true;
+  state->selected = index;
+  Redraw(window);
+  return byUser ? NotifyCommand(window, LBN_SELCHANGE) : true;
+}
+
+// The entry under a client point, clamped to the entries shown; -1 when the list is empty.
+int EntryAt(Hwnd window, ListBoxState* state, Point p) {
+  if (state->items.empty()) return -1;
+  Rect area = EntryArea(window, state);
+  int row = (p.y - area.top) / ItemHeight(state);
+  if (p.y < area.top) row = -1;
+  int index = Top(state) + row;
+  return std::clamp(index, 0, int(state->items.size()) - 1);
+}
+
+void OnLeftDown(Hwnd window, ListBoxState* state, Point p) {
+  if (GetFocus() != window) {
+    SetFocus(window);
+    if (!IsWindow(window)) return;
+  }
+  Rect area = EntryArea(window, state);
+  if (state->bar.Area().Contains(p)) {
+    state->bar.Press(p);
+    Redraw(window);
+    SetCapture(window);
+    return;
+  }
+  if (!area.Contains(p)) return;
+  // A press below the last entry selects nothing.
+  int row = (p.y - area.top) / ItemHeight(state);
+  if (Top(state) + row >= int(state->items.size())) return;
+  state->selecting = true;
+  SetCapture(window);
+  Select(window, state, Top(state) + row, true);
+}
+
+void OnMouseMove(Hwnd window, ListBoxState* state, Point p) {
+  if (state->bar.Pressed()) {
+    if (state->bar.Drag(p)) Redraw(window);
+    return;
+  }
+  if (!state->selecting) return;
+  // Dragging past either end scrolls one entry at a time.
+  Rect area = EntryArea(window, state);
+  int last = int(state->items.size()) - 1;
+  int index = EntryAt(window, state, p);
+  if (p.y < area.top) index = std::max(0, Top(state) - 1);
+  if (p.y >= area.bottom) index = std::min(last, Top(state) + state->bar.Page());
+  Select(window, state, index, true);
+}
+
+void EndMouse(Hwnd window, ListBoxState* state) {
+  bool hadBar = state->bar.Pressed();
+  state->selecting = false;
+  state->bar.Release();
+  if (hadBar) Redraw(window);
+  if (GetCapture() == window) ReleaseCapture();
+}
+
+void OnRightDown(Hwnd window, WParam keys, LParam lParam) {
+  Hwnd parent = GetParent(window);
+  if (!parent) return;
+  Point screen = ClientToScreen(window, PointFromLParam(lParam));
+  Point inParent = ScreenToClient(parent, screen);
+  Send(parent, WM_RBUTTONDOWN, keys, MakeLParam(inParent.x, inParent.y));
+}
+
+void OnWheel(Hwnd window, ListBoxState* state, WParam wParam) {
+  state->wheelRest += int16_t(HighWord(wParam));
+  int notches = state->wheelRest / 120;
+  state->wheelRest -= notches * 120;
+  if (notches) ScrollTo(window, state, Top(state) - notches * kWheelLines);
+}
+
+LResult OnKeyDown(Hwnd window, ListBoxState* state, WParam key, LParam lParam) {
+  int count = int(state->items.size());
+  if (count == 0) return DefWindowProc(window, WM_KEYDOWN, key, lParam);
+  EntryArea(window, state);
+  int page = std::max(1, state->bar.Page() - 1);
+  int current = state->selected;
+  int target;
+  switch (key) {
+    case VK_UP: target = current < 0 ? 0 : current - 1; break;
+    case VK_DOWN: target = current < 0 ? 0 : current + 1; break;
+    case VK_PRIOR: target = current < 0 ? 0 : current - page; break;
+    case VK_NEXT: target = current < 0 ? 0 : current + page; break;
+    case VK_HOME: target = 0; break;
+    case VK_END: target = count - 1; break;
+    default: return DefWindowProc(window, WM_KEYDOWN, key, lParam);
+  }
+  Select(window, state, std::clamp(target, 0, count - 1), true);
+  return 0;
+}
+
+void OnPaint(Hwnd window, ListBoxState* state) {
+  PaintStruct paint;
+  Hdc dc = BeginPaint(window, &paint);
+  if (!dc) return;
+  Hbrush brush =
+      AskControlColors(window, WM_CTLCOLORLISTBOX, dc, COLOR_WINDOW, COLOR_WINDOWTEXT);
+  if (!IsWindow(window)) return;
+  Color textColor = GetTextColor(dc);
+  DrawBorder(window, dc);
+  Rect area = EntryArea(window, state);
+  if (!IsNullBrush(brush)) FillRect(dc, area, brush);
+  state->bar.Paint(dc);
+
+  Selected font(dc, FontOrDefault(state->font));
+  SetBkMode(dc, BkMode::Transparent);
+  int height = ItemHeight(state);
+  bool enabled = IsWindowEnabled(window);
+  for (int index = Top(state), y = area.top;
+       index < int(state->items.size()) && y < area.bottom; ++index, y += height) {
+    Rect row{area.left, y, area.right, y + height};
+    bool selected = index == state->selected;
+    if (selected) FillSys(dc, row, COLOR_HIGHLIGHT);
+    SetTextColor(dc, !enabled  ? GetSysColor(COLOR_GRAYTEXT)
+                     : selected ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                                : textColor);
+    Rect text{row.left + kTextMargin, row.top, row.right, row.bottom};
+    DrawText(dc, state->items[index], &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (selected && state->focused) {
+      DrawFocusFrame(dc, row, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    }
+  }
+  EndPaint(window, &paint);
+}
+
+LResult CopyText(const ListBoxState* state, WParam index, LParam buffer) {
+  char* out = reinterpret_cast<char*>(buffer);
+  if (index >= state->items.size()) {
+    if (out) *out = '\0';
+    return LB_ERR;
+  }
+  const std::string& text = state->items[index];
+  if (out) std::memcpy(out, text.c_str(), text.size() + 1);
+  return LResult(text.size());
+}
+
+void DeleteEntry(Hwnd window, ListBoxState* state, size_t index) {
+  state->items.erase(state->items.begin() + ptrdiff_t(index));
+  if (state->selected == int(index)) {
+    state->selected = -1;
+  } else if (state->selected > int(index)) {
+    --state->selected;
+  }
+  EntryArea(window, state);
+  Redraw(window);
+}
+
+}  // namespace
+
+std::string ListBoxText(Hwnd listBox, int index) {
+  if (index < 0) return {};
+  LResult length = Send(listBox, LB_GETTEXTLEN, WParam(index));
+  if (length <= 0) return {};
+  std::string text(size_t(length) + 1, '\0');
+  LResult copied = Send(listBox, LB_GETTEXT, WParam(index), LParam(text.data()));
+  // The entry may have changed between the two requests when another thread asks.
+  if (copied != length) return {};
+  text.resize(size_t(length));
+  return text;
+}
+
+LResult ListBoxProc(Hwnd window, Message message, WParam wParam, LParam lParam) {
+  ListBoxState* state = StateOf(window);
+  if (!state) {
+    if (message != WM_CREATE) return DefWindowProc(window, message, wParam, lParam);
+    SetWindowUserData(window, reinterpret_cast<uintptr_t>(new ListBoxState));
+    return 0;
+  }
+  switch (message) {
+    case WM_NCDESTROY:
+      SetWindowUserData(window, 0);
+      delete state;
+      return DefWindowProc(window, message, wParam, lParam);
+    case WM_PAINT: OnPaint(window, state); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_SETFONT:
+      state->font = Hfont(wParam);
+      state->itemHeight = 0;
+      if (lParam) Redraw(window);
+      return 0;
+    case WM_GETFONT: return LResult(state->font);
+    case WM_SIZE:
+    case WM_ENABLE:
+    case WM_STYLECHANGED: Redraw(window); return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      state->focused = message == WM_SETFOCUS;
+      if (!state->focused) EndMouse(window, state);
+      if (IsWindow(window)) Redraw(window);
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: OnLeftDown(window, state, PointFromLParam(lParam)); return 0;
+    case WM_MOUSEMOVE: OnMouseMove(window, state, PointFromLParam(lParam)); return 0;
+    case WM_LBUTTONUP: EndMouse(window, state); return 0;
+    case WM_CAPTURECHANGED:
+      if (LParam(window) != lParam) {
+        state->selecting = false;
+        state->bar.Release();
+      }
+      return 0;
+    case WM_RBUTTONDOWN: OnRightDown(window, wParam, lParam); return 0;
+    case WM_MOUSEWHEEL: OnWheel(window, state, wParam); return 0;
+    case WM_KEYDOWN: return OnKeyDown(window, state, wParam, lParam);
+
+    case LB_ADDSTRING: {
+      const char* text = reinterpret_cast<const char*>(lParam);
+      state->items.emplace_back(text ? text : "");
+      Redraw(window);
+      return LResult(state->items.size() - 1);
+    }
+    case LB_DELETESTRING:
+      if (wParam >= state->items.size()) return LB_ERR;
+      DeleteEntry(window, state, wParam);
+      return LResult(state->items.size());
+    case LB_RESETCONTENT:
+      state->items.clear();
+      state->selected = -1;
+      state->bar.SetRange(0, 1);
+      state->bar.SetPosition(0);
+      Redraw(window);
+      return 0;
+    case LB_GETCOUNT: return LResult(state->items.size());
+    case LB_GETTEXT: return CopyText(state, wParam, lParam);
+    case LB_GETTEXTLEN:
+      return wParam < state->items.size() ? LResult(state->items[wParam].size()) : LB_ERR;
+    case LB_GETCURSEL: return state->selected;
+    case LB_SETCURSEL: {
+      int index = int(LParam(wParam));
+      if (index < -1 || index >= int(state->items.size())) return LB_ERR;
+      Select(window, state, index, false);
+      return index < 0 ? LResult(LB_ERR) : LResult(index);
+    }
+    case LB_SETITEMHEIGHT:
+      if (lParam <= 0 || lParam > 255) return LB_ERR;
+      state->itemHeight = int(lParam);
+      Redraw(window);
+      return 0;
+    case LB_GETITEMHEIGHT: return ItemHeight(state);
+    case LB_GETTOPINDEX: return Top(state);
+    case LB_SETTOPINDEX:
+      if (wParam >= state->items.size()) return LB_ERR;
+      ScrollTo(window, state, int(wParam));
+      return 0;
+    default: return DefWindowProc(window, message, wParam, lParam);
+  }
+}
+
+}  // namespace platform

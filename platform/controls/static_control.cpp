@@ -1,0 +1,190 @@
+#include "platform/controls/static_control.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/controls/control_support.h"
+#include "platform/decode/decode.h"
+#include "platform/gdi.h"
+#include "platform/image.h"
+#include "platform/memory.h"
+#include "platform/messages.h"
+#include "platform/window.h"
+
+namespace platform {
+
+using namespace controls;
+
+namespace {
+
+struct StaticState {
+  Hfont font = 0;
+  Himage image = 0;
+  bool ownsImage = false;   // decoded here from bytes, so disposed here
+  bool drewNoFill = false;  // the last paint left the background to the parent
+};
+
+StaticState* StateOf(Hwnd window) {
+  return reinterpret_cast<StaticState*>(GetWindowUserData(window));
+}
+
+bool IsPictureKind(Hwnd window) { return (GetWindowStyle(window) & SS_TYPEMASK) == SS_BITMAP; }
+
+bool IsTransparent(Hwnd window, const StaticState* state) {
+  return (GetWindowExStyle(window) & WS_EX_TRANSPARENT) || state->drewNoFill;
+}
+
+// A transparent static cannot paint its old pixels away, so the parent paints the area
+// first; the parent passes the area on to its children, this one included.
+void Repaint(Hwnd window, const StaticState* state) {
+  Hwnd parent = GetParent(window);
+  if (parent && IsTransparent(window, state)) {
+    Rect screen = GetWindowRect(window);
+    Point origin = ScreenToClient(parent, {screen.left, screen.top});
+    Rect beneath{origin.x, origin.y, origin.x + screen.Width(), origin.y + screen.Height()};
+    InvalidateRect(parent, &beneath, Erase::Yes);
+  }
+  InvalidateRect(window, nullptr, Erase::Yes);
+}
+
+Himage DecodePicture(std::string_view bytes) {
+  if (DetectImageKind(bytes) == ImageKind::None) return 0;
+  Hglobal block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  if (!block) return 0;
+  void* data = GlobalLock(block);
+  if (!data) {
+    GlobalFree(block);
+    return 0;
+  }
+  std::memcpy(data, bytes.data(), bytes.size());
+  GlobalUnlock(block);
+  Stream* stream = nullptr;
+  if (CreateStreamOnHGlobal(block, true, &stream) != 0 || !stream) {
+    GlobalFree(block);
+    return 0;
+  }
+  // Loading wants the image calls started; a start of our own keeps the count of whoever
+  // else started them untouched.
+  uintptr_t token = 0;
+  ImageStartup(&token);
+  Himage image = 0;
+  Status status = LoadImageFromStream(stream, &image);
+  ImageShutdown(token);
+  stream->Release();
+  return status == Ok ? image : 0;
+}
+
+// Replaces the picture; returns the previous one when it belonged to the caller.
+Himage SetImage(Hwnd window, StaticState* state, Himage image, bool owned) {
+  Himage previous = state->image;
+  if (state->ownsImage && previous) {
+    DisposeImage(previous);
+    previous = 0;
+  }
+  state->image = image;
+  state->ownsImage = owned && image;
+  Repaint(window, state);
+  return previous;
+}
+
+uint32_t TextFormat(uint32_t style) {
+  uint32_t format = 0;
+  switch (style & SS_TYPEMASK) {
+    case SS_CENTER: format = DT_CENTER | DT_WORDBREAK; break;
+    case SS_RIGHT: format = DT_RIGHT | DT_WORDBREAK; break;
+    case SS_LEFTNOWORDWRAP: format = DT_LEFT; break;
+    default: format = DT_LEFT | DT_WORDBREAK; break;
+  }
+  if (style & SS_CENTERIMAGE) format = (format & ~DT_WORDBREAK) | DT_SINGLELINE | DT_VCENTER;
+  if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
+  return format;
+}
+
+void DrawPicture(Hwnd window, const StaticState* state, Hdc dc) {
+  float width = 0, height = 0;
+  if (GetImageDimension(state->image, &width, &height) != Ok) return;
+  Hgraphics graphics = 0;
+  if (CreateGraphicsFromHdc(dc, &graphics) != Ok) return;
+  if (GetWindowStyle(window) & SS_REALSIZECONTROL) {
+    Rect client = GetClientRect(window);
+    DrawImageRect(graphics, state->image, 0, 0, float(client.Width()), float(client.Height()));
+  } else {
+    DrawImageRect(graphics, state->image, 0, 0, width, height);
+  }
+  DeleteGraphics(graphics);
+}
+
+void OnPaint(Hwnd window, StaticState* state) {
+  PaintStruct paint;
+  Hdc dc = BeginPaint(window, &paint);
+  if (!dc) return;
+  Hbrush brush =
+      AskControlColors(window, WM_CTLCOLORSTATIC, dc, COLOR_BTNFACE, COLOR_WINDOWTEXT);
+  if (!IsWindow(window)) return;
+  bool noFill = IsNullBrush(brush);
+  state->drewNoFill = noFill;
+  Rect client = GetClientRect(window);
+  if (!noFill && !(GetWindowExStyle(window) & WS_EX_TRANSPARENT)) FillRect(dc, client, brush);
+  if (state->image) {
+    DrawPicture(window, state, dc);
+  } else if (!IsPictureKind(window)) {
+    Selected font(dc, FontOrDefault(state->font));
+    SetBkMode(dc, BkMode::Transparent);
+    if (!IsWindowEnabled(window)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    DrawText(dc, GetWindowText(window), &client, TextFormat(GetWindowStyle(window)));
+  }
+  EndPaint(window, &paint);
+}
+
+}  // namespace
+
+bool SetPictureFromBytes(Hwnd staticControl, std::string_view bytes) {
+  return Send(staticControl, STM_SETPICTUREDATA, 0, LParam(&bytes)) != 0;
+}
+
+LResult StaticProc(Hwnd window, Message message, WParam wParam, LParam lParam) {
+  StaticState* state = StateOf(window);
+  if (!state) {
+    if (message != WM_CREATE) return DefWindowProc(window, message, wParam, lParam);
+    SetWindowUserData(window, reinterpret_cast<uintptr_t>(new StaticState));
+    return 0;
+  }
+  switch (message) {
+    case WM_NCDESTROY:
+      if (state->ownsImage && state->image) DisposeImage(state->image);
+      SetWindowUserData(window, 0);
+      delete state;
+      return DefWindowProc(window, message, wParam, lParam);
+    case WM_PAINT: OnPaint(window, state); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_SETTEXT: {
+      LResult result = DefWindowProc(window, message, wParam, lParam);
+      Repaint(window, state);
+      return result;
+    }
+    case WM_SETFONT:
+      state->font = Hfont(wParam);
+      if (lParam) Repaint(window, state);
+      return 0;
+    case WM_GETFONT: return LResult(state->font);
+    case WM_ENABLE:
+    case WM_SIZE:
+    case WM_STYLECHANGED: Repaint(window, state); return 0;
+    case WM_NCHITTEST:
+      return (GetWindowStyle(window) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
+    case WM_LBUTTONDOWN:
+      if (GetWindowStyle(window) & SS_NOTIFY) NotifyCommand(window, STN_CLICKED);
+      return 0;
+    case STM_SETIMAGE: return LResult(SetImage(window, state, Himage(lParam), false));
+    case STM_GETIMAGE: return LResult(state->image);
+    case STM_SETPICTUREDATA: {
+      const auto* bytes = reinterpret_cast<const std::string_view*>(lParam);
+      Himage image = bytes ? DecodePicture(*bytes) : 0;
+      SetImage(window, state, image, true);
+      return image != 0;
+    }
+    default: return DefWindowProc(window, message, wParam, lParam);
+  }
+}
+
+}  // namespace platform
