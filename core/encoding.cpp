@@ -1,5 +1,7 @@
 #include "core/encoding.h"
 
+#include "core/byte_scan.h"
+
 #include <iconv.h>
 
 #include <array>
@@ -54,7 +56,9 @@ std::optional<std::string> IconvGbkToUtf8(std::string_view gbk, bool lossy) {
 }
 
 // GBK bytes of every code point of the Basic Multilingual Plane, built from iconv once:
-// 0 means GBK cannot hold the character. One or two bytes, packed high byte first.
+// 0 means GBK cannot hold the character. The bytes are packed in memory order (first
+// byte in the low half), so a two-byte character is stored with one 16-bit write; the
+// second byte of a GBK character is never zero, which tells one byte from two.
 using GbkTable = std::array<uint16_t, 0x10000>;
 
 const GbkTable& EncodeTable() {
@@ -77,7 +81,7 @@ const GbkTable& EncodeTable() {
       if (iconv(cd, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1)) continue;
       size_t n = out - dst;
       if (n == 1) table[cp] = static_cast<unsigned char>(dst[0]);
-      else if (n == 2) table[cp] = static_cast<uint16_t>((static_cast<unsigned char>(dst[0]) << 8) | static_cast<unsigned char>(dst[1]));
+      else if (n == 2) table[cp] = static_cast<uint16_t>(static_cast<unsigned char>(dst[0]) | (static_cast<unsigned char>(dst[1]) << 8));
     }
     iconv_close(cd);
   });
@@ -130,48 +134,45 @@ std::string GbkToUtf8Lossy(std::string_view gbk) {
   return IconvGbkToUtf8(gbk, true).value_or(std::string());
 }
 
-// Pages are mostly ASCII markup, so runs of eight ASCII bytes are copied as they stand;
-// everything else goes through the table that iconv filled, which gives iconv's bytes.
+// Pages are mostly ASCII markup, so runs of ASCII are copied as they stand; everything
+// else goes through the table that iconv filled, which gives iconv's bytes.
 std::string Utf8ToGbk(std::string_view utf8) {
   std::string out;
   if (utf8.empty()) return out;
   const GbkTable& table = EncodeTable();
   // Every input character gives no more GBK bytes than it has UTF-8 bytes (a one-byte
-  // malformed sequence gives one "?", a character outside the BMP gives one "?").
-  out.resize(utf8.size());
+  // malformed sequence gives one "?", a character outside the BMP gives one "?"); one
+  // byte more takes the second half of a 16-bit write behind the last character.
+  out.resize(utf8.size() + 1);
   auto* const first = reinterpret_cast<unsigned char*>(out.data());
   unsigned char* dst = first;
   auto p = reinterpret_cast<const unsigned char*>(utf8.data());
   const auto end = p + utf8.size();
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
   while (p < end) {
-    // A word passes when no byte has its high bit set and none is zero (a zero byte
-    // turns into 0xFF when one is subtracted from it).
-    while (end - p >= 8) {
-      uint64_t word;
-      std::memcpy(&word, p, 8);
-      if ((word | (word - kOnes)) & kHighBits) break;
-      std::memcpy(dst, p, 8);
-      p += 8;
-      dst += 8;
-    }
-    if (p == end) break;
     if (*p < 0x80) {
-      if (*p == 0) break;
-      *dst++ = *p++;
-      continue;
+      size_t run = CopyAsciiRun(dst, p, static_cast<size_t>(end - p));
+      p += run;
+      dst += run;
+      if (p == end || *p == 0) break;
     }
-    char32_t cp = DecodeUtf8(p, end);
-    uint16_t g = cp < 0x10000 ? table[cp] : 0;
-    if (g == 0) *dst++ = '?';
-    else if (g < 0x100) *dst++ = static_cast<unsigned char>(g);
-    else {
-      *dst++ = static_cast<unsigned char>(g >> 8);
-      *dst++ = static_cast<unsigned char>(g & 0xFF);
-    }
+    // A run of other characters. Three-byte ones (all of Chinese) are decoded inline;
+    // the rest, and every malformed sequence, by the general decoder.
+    do {
+      char32_t cp;
+      if (end - p >= 3 && (p[0] & 0xF0) == 0xE0 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 &&
+          (cp = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu)) >= 0x800 &&
+          (cp < 0xD800 || cp > 0xDFFF)) {
+        p += 3;
+      } else {
+        cp = DecodeUtf8(p, end);
+      }
+      uint16_t g = cp < 0x10000 ? table[cp] : 0;
+      if (g == 0) g = '?';
+      std::memcpy(dst, &g, 2);
+      dst += (g >> 8) != 0 ? 2 : 1;
+    } while (p < end && *p >= 0x80);
   }
-  out.resize(dst - first);
+  out.resize(static_cast<size_t>(dst - first));
   return out;
 }
 

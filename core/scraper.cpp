@@ -1,5 +1,8 @@
 #include "core/scraper.h"
 
+#include <cstring>
+
+#include "core/byte_scan.h"
 #include "core/text.h"
 
 namespace core {
@@ -12,80 +15,154 @@ constexpr std::string_view kSectionStart = "<!-- vedio start -->";
 constexpr std::string_view kSectionEnd = "<!-- video end -->";
 // Both wrapper texts end with a carriage return; the line feed behind the opening stays
 // in the section.
-constexpr std::string_view kWrapperOpening =
-    "<div class=\"sk_result\">\r\n\t\t<div class=\"sk-box\">\r\n\t\t\t<div class=\"bd\">\r\n\t\t\t\t<div class=\"sk-vlist\">\r";
-constexpr std::string_view kWrapperClosing = "\t\t\t\t</div>\r\n\t\t\t</div>\r\n\t\t</div>\r\n\t</div>\r";
-static_assert(kWrapperOpening.size() == 97 && kWrapperClosing.size() == 41);
+constexpr BytePattern kWrapperOpening{
+    "<div class=\"sk_result\">\r\n\t\t<div class=\"sk-box\">\r\n\t\t\t<div class=\"bd\">\r\n\t\t\t\t<div class=\"sk-vlist\">\r"};
+constexpr BytePattern kWrapperClosing{"\t\t\t\t</div>\r\n\t\t\t</div>\r\n\t\t</div>\r\n\t</div>\r"};
+static_assert(kWrapperOpening.bytes().size() == 97 && kWrapperClosing.bytes().size() == 41);
 constexpr std::string_view kBlockMarker = "<div class=\"v\">";
-constexpr std::string_view kThumbnailStart = "src=\"";
-constexpr std::string_view kThumbnailEnd = "\" onerror=\"this.src='";
-constexpr std::string_view kLinkEnd = "\"  _log_type=\"3\" ";
-static_assert(kLinkEnd.size() == 17);
-constexpr std::string_view kTitleStart = "<a title=\"";
+constexpr BytePattern kThumbnailStart{"src=\""};
+constexpr BytePattern kThumbnailEnd{"\" onerror=\"this.src='"};
+constexpr BytePattern kLinkEnd{"\"  _log_type=\"3\" "};
+static_assert(kLinkEnd.bytes().size() == 17);
+constexpr BytePattern kTitleStart{"<a title=\""};
 constexpr std::string_view kEmptyRecord = "{||}";
 
-std::string RedirectPrefix(std::string_view serviceBase) {
-  std::string prefix = "\" target=\"_blank\" href=\"";
-  prefix.append(serviceBase);
-  prefix.append("/u?url=");
-  return prefix;
+// The redirect prefix for a service base, prepared for searching. It is kept per thread
+// so that listing a page does not build it anew for every block.
+const BytePattern& RedirectPrefix(std::string_view serviceBase) {
+  constexpr std::string_view kHead = "\" target=\"_blank\" href=\"";
+  constexpr std::string_view kTail = "/u?url=";
+  thread_local std::string prefix;
+  thread_local BytePattern pattern{""};
+  if (prefix.size() != kHead.size() + serviceBase.size() + kTail.size() ||
+      prefix.compare(kHead.size(), serviceBase.size(), serviceBase) != 0 || pattern.bytes().empty()) {
+    prefix.assign(kHead).append(serviceBase).append(kTail);
+    pattern = BytePattern(prefix);
+  }
+  return pattern;
 }
 
-std::string RecordTextOf(std::string_view block, std::string_view redirectPrefix) {
-  std::string_view thumbnail = textview::Between(block, kThumbnailStart, kThumbnailEnd);
-  std::string_view link = textview::Between(block, redirectPrefix, kLinkEnd);
-  std::string_view title = textview::Between(block, kTitleStart, redirectPrefix);
-  std::string record;
-  record.reserve(thumbnail.size() + link.size() + title.size() + 4);
-  record.append("{").append(thumbnail).append("|").append(link).append("|").append(title).append("}");
-  return record;
+// The text between a start marker found at `s` and an end marker found at `e` (0-based,
+// npos when missing), by the rule of TextBetween.
+std::string_view Cut(std::string_view text, size_t s, size_t startSize, size_t e) {
+  constexpr size_t npos = std::string_view::npos;
+  if (s == npos || e == npos || e <= s + startSize) return {};
+  return text.substr(s + startSize, e - s - startSize);
+}
+
+struct RecordParts {
+  std::string_view thumbnail, link, title;
+};
+
+// The redirect prefix ends the title and starts the link, so it is looked for once.
+RecordParts PartsOf(std::string_view block, const BytePattern& redirectPrefix) {
+  size_t prefixAt = textview::Find(block, redirectPrefix);
+  RecordParts parts;
+  parts.thumbnail = Cut(block, textview::Find(block, kThumbnailStart), kThumbnailStart.bytes().size(),
+                        textview::Find(block, kThumbnailEnd));
+  parts.link = Cut(block, prefixAt, redirectPrefix.bytes().size(), textview::Find(block, kLinkEnd));
+  parts.title = Cut(block, textview::Find(block, kTitleStart), kTitleStart.bytes().size(), prefixAt);
+  return parts;
+}
+
+void AppendRecordText(std::string& record, const RecordParts& parts) {
+  record.append("{").append(parts.thumbnail).append("|").append(parts.link).append("|").append(parts.title).append("}");
+}
+
+// Removes every occurrence of `sought` from `text` by the rule of ReplaceAll, in place:
+// the text is only ever moved towards its start, so the part still to be searched is
+// always as it was.
+void RemoveAllInPlace(std::string& text, const BytePattern& sought) {
+  constexpr size_t npos = std::string_view::npos;
+  size_t piece = 0;
+  size_t out = npos;
+  for (size_t hit; (hit = textview::Find(text, sought, piece)) != npos; piece = hit + sought.bytes().size()) {
+    if (out == npos) {
+      out = hit;
+    } else {
+      std::memmove(text.data() + out, text.data() + piece, hit - piece);
+      out += hit - piece;
+    }
+  }
+  if (out == npos) return;
+  std::memmove(text.data() + out, text.data() + piece, text.size() - piece);
+  text.resize(out + text.size() - piece);
 }
 
 }  // namespace
 
 std::string ExtractResultsBlock(std::string_view page) {
   std::string_view body = textview::Between(page, kBodyStart, kBodyEnd);
-  std::string_view section = textview::Between(body, kSectionStart, kSectionEnd);
+  std::string_view found = textview::Between(body, kSectionStart, kSectionEnd);
   // The opening is removed twice over: the second pass catches an opening that the first
-  // removal joined together. When the first pass found none, the second would not either.
-  std::string once;
-  std::string twice;
-  std::string_view current = section;
-  if (textview::AppendReplaced(once, current, kWrapperOpening, "")) {
-    textview::AppendReplaced(twice, once, kWrapperOpening, "");
-    current = twice;
-  } else {
-    current = once;
-  }
-  std::string result;
-  result.reserve(current.size());
-  textview::AppendReplaced(result, current, kWrapperClosing, "");
-  return result;
+  // removal joined together. The first pass copies the section, the others work in place.
+  std::string section;
+  section.reserve(found.size());
+  textview::AppendReplaced(section, found, kWrapperOpening.bytes(), "");
+  RemoveAllInPlace(section, kWrapperOpening);
+  RemoveAllInPlace(section, kWrapperClosing);
+  return section;
 }
 
 ResultBlocks SplitResultBlocks(std::string_view section) { return SplitText(section, kBlockMarker); }
 
 std::string ExtractRecordText(std::string_view block, std::string_view serviceBase) {
-  return RecordTextOf(block, RedirectPrefix(serviceBase));
+  std::string record;
+  AppendRecordText(record, PartsOf(block, RedirectPrefix(serviceBase)));
+  return record;
 }
 
+// One walk does what removing every "{", then every "}", then splitting at "|" does:
+// removing whole one-byte characters leaves the other characters as they were, so the
+// walk meets the same characters the three steps would. A brace or bar is taken only at
+// a character start, told by the pairing of the high bytes in front of it as in FindText.
 VideoRecord ParseRecordText(std::string_view recordText) {
-  std::string withoutOpen;
-  textview::AppendReplaced(withoutOpen, recordText, "{", "");
-  std::string bare;
-  textview::AppendReplaced(bare, withoutOpen, "}", "");
-  std::vector<std::string> fields = SplitText(bare, "|");
   VideoRecord record;
-  record.isEmpty = fields.empty();
-  if (fields.size() > 0) record.thumbnail = std::move(fields[0]);
-  if (fields.size() > 1) record.link = std::move(fields[1]);
-  if (fields.size() > 2) record.title = std::move(fields[2]);
+  std::string* fields[3] = {&record.thumbnail, &record.link, &record.title};
+  size_t field = 0;
+  size_t run = 0;    // start of the bytes not yet added to the current field
+  size_t known = 0;  // a character start no later than the next candidate
+  size_t braces = 0;
+  auto flush = [&](size_t upTo) {
+    if (field < 3 && upTo > run) fields[field]->append(recordText.substr(run, upTo - run));
+  };
+  const char* const text = recordText.data();
+  for (size_t pos = 0; pos < recordText.size();) {
+    const char* hit = FindAnyByte(text + pos, recordText.size() - pos, '{', '}', '|');
+    if (hit == nullptr) break;
+    size_t at = static_cast<size_t>(hit - text);
+    size_t runStart = at;
+    while (runStart > known && static_cast<unsigned char>(text[runStart - 1]) >= 0x80) --runStart;
+    known = pos = at + 1;  // either way the next byte starts a character
+    if ((at - runStart) % 2 != 0) continue;  // the second byte of a character
+    flush(at);
+    run = at + 1;
+    if (*hit == '|') ++field;
+    else ++braces;
+  }
+  flush(recordText.size());
+  // The split yields no field only when nothing but braces is left.
+  record.isEmpty = braces == recordText.size();
   return record;
 }
 
 std::optional<VideoRecord> ListedRecord(std::string_view block, std::string_view serviceBase) {
-  std::string record = ExtractRecordText(textview::Trim(block), serviceBase);
-  if (record == kEmptyRecord) return std::nullopt;
+  RecordParts parts = PartsOf(textview::Trim(block), RedirectPrefix(serviceBase));
+  if (parts.thumbnail.empty() && parts.link.empty() && parts.title.empty()) return std::nullopt;  // "{||}"
+  // Parts without a brace or bar byte come out of the record text exactly as they went
+  // in, since each part is made of whole characters: no need to build and parse it.
+  auto plain = [](std::string_view part) { return FindAnyByte(part.data(), part.size(), '{', '}', '|') == nullptr; };
+  if (plain(parts.thumbnail) && plain(parts.link) && plain(parts.title)) {
+    VideoRecord record;
+    record.thumbnail = parts.thumbnail;
+    record.link = parts.link;
+    record.title = parts.title;
+    record.isEmpty = false;
+    return record;
+  }
+  thread_local std::string record;
+  record.clear();
+  AppendRecordText(record, parts);
   return ParseRecordText(record);
 }
 

@@ -1,10 +1,9 @@
 #include "core/text.h"
 
-#include <string.h>  // memmem, a GNU extension
-
 #include <algorithm>
 #include <cstdint>
 
+#include "core/byte_scan.h"
 #include "core/encoding.h"
 
 namespace core {
@@ -21,15 +20,20 @@ namespace textview {
 // A byte below 0x80 is either a one-byte character or the second byte of a pair; the
 // byte behind it starts a character either way. So whether a candidate starts a
 // character depends only on the run of high bytes right in front of it: they pair up
-// from the run's start. That keeps the check local, and memmem does the scanning.
+// from the run's start. That keeps the check local, and FindBytes does the scanning.
 size_t Find(std::string_view text, std::string_view sought, size_t from) {
+  return Find(text, BytePattern(sought), from);
+}
+
+size_t Find(std::string_view text, const BytePattern& pattern, size_t from) {
+  std::string_view sought = pattern.bytes();
   if (sought.empty()) return from < text.size() ? from : npos;
   size_t known = from;  // a character start no later than any candidate still to come
   size_t pos = from;
   while (pos < text.size() && text.size() - pos >= sought.size()) {
-    const void* hit = memmem(text.data() + pos, text.size() - pos, sought.data(), sought.size());
+    const char* hit = FindBytes(text.data() + pos, text.size() - pos, pattern);
     if (hit == nullptr) return npos;
-    size_t candidate = static_cast<const char*>(hit) - text.data();
+    size_t candidate = static_cast<size_t>(hit - text.data());
     size_t runStart = candidate;
     while (runStart > known && IsHigh(text[runStart - 1])) --runStart;
     if ((candidate - runStart) % 2 == 0) return candidate;
@@ -90,7 +94,8 @@ bool AppendReplaced(std::string& out, std::string_view text, std::string_view so
   }
   bool any = false;
   size_t piece = 0;
-  for (size_t hit; (hit = Find(text, sought, piece)) != npos;) {
+  const BytePattern pattern(sought);
+  for (size_t hit; (hit = Find(text, pattern, piece)) != npos;) {
     out.append(text.substr(piece, hit - piece));
     out.append(replacement);
     piece = hit + sought.size();
@@ -129,7 +134,8 @@ std::vector<std::string> SplitText(std::string_view text, std::string_view delim
     return pieces;
   }
   size_t piece = 0;
-  for (size_t hit; (hit = textview::Find(text, delimiter, piece)) != npos;) {
+  const BytePattern pattern(delimiter);
+  for (size_t hit; (hit = textview::Find(text, pattern, piece)) != npos;) {
     pieces.emplace_back(text.substr(piece, hit - piece));
     piece = hit + delimiter.size();
   }

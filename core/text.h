@@ -11,6 +11,8 @@
 
 namespace core {
 
+class BytePattern;
+
 // Counted bytes that may hold zeros: response bodies, UTF-8 data, image data.
 using Bytes = std::string;
 
@@ -54,6 +56,7 @@ std::string Utf8ToAnsiText(std::string_view utf8Bytes);
 namespace textview {
 // 0-based index of the first occurrence at or behind `from` (a character start), or npos.
 size_t Find(std::string_view text, std::string_view sought, size_t from = 0);
+size_t Find(std::string_view text, const BytePattern& sought, size_t from = 0);
 std::string_view Between(std::string_view text, std::string_view startMarker, std::string_view endMarker);
 std::string_view Trim(std::string_view text);
 // Appends `text` with every occurrence of `sought` replaced to `out`; tells whether

@@ -166,6 +166,9 @@ TEST(ParseRecordText, FieldRules) {
       {"{a|b|{x}y}", false, {"a", "b", "xy"}},
       {"{a|b|\xC0\x7C\xC0\x7B\xC0\x7D}", false, {"a", "b", "\xC0\x7C\xC0\x7B\xC0\x7D"}},
       {"{||" "\xD6\xD0" "}", false, {"", "", "\xD6\xD0"}},
+      {"{\xB0}|a}", false, {"\xB0}", "a", ""}},  // "}" as a second byte stays
+      {"{|}", false, {"", "", ""}},
+      {"{a\xB0", false, {"a\xB0", "", ""}},      // a lone first byte at the end
   };
   for (const auto& c : cases) {
     core::VideoRecord record = core::ParseRecordText(c.text);
