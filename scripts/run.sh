@@ -10,11 +10,17 @@ cmake --build build -j "$(nproc)"
 
 port=38765
 service_pid=""
-cleanup() { [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null || true; }
+cleanup() { [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null || true; }
 trap cleanup EXIT
 if [ -x build/service/zeziziv-service ]; then
   build/service/zeziziv-service --port "$port" &
   service_pid=$!
+  # Start the program only once the service listens (or has given up, say on a busy port).
+  for _ in $(seq 50); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+    kill -0 "$service_pid" 2>/dev/null || { echo "run: the search service did not start" >&2; service_pid=""; break; }
+    sleep 0.1
+  done
 else
   echo "run: the stand-in search service is not built yet" >&2
 fi

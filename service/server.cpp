@@ -1,6 +1,7 @@
 #include "service/server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdio>
@@ -74,6 +75,19 @@ SearchServer::~SearchServer() { Stop(); }
 int SearchServer::Bind(int port) {
   if (http_) return 0;
   auto http = std::make_unique<httplib::Server>();
+  http->new_task_queue = [] { return new httplib::ThreadPool(kServingThreads); };
+  http->set_keep_alive_max_count(100);
+  // httplib writes head and body separately; without no-delay, Nagle and delayed ACKs
+  // hold every keep-alive reply back by some 40 ms. Set before binding: accepted
+  // sockets take it from the listening one.
+  http->set_tcp_nodelay(true);
+  // httplib's default is SO_REUSEPORT, which lets a second service bind the same port
+  // and take a share of the requests; a busy port must make the start fail instead.
+  // SO_REUSEADDR still allows a restart while old connections linger in TIME_WAIT.
+  http->set_socket_options([](int socket) {
+    int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   int bound = port == 0 ? http->bind_to_any_port("127.0.0.1") : (http->bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound <= 0) return 0;
   http_ = std::move(http);
@@ -83,8 +97,6 @@ int SearchServer::Bind(int port) {
 void SearchServer::Serve(const Site& site) {
   if (!http_ || listener_.joinable()) return;
   httplib::Server* http = http_.get();
-  http->new_task_queue = [] { return new httplib::ThreadPool(kServingThreads); };
-  http->set_keep_alive_max_count(100);
 
   http->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
     requestStart = std::chrono::steady_clock::now();

@@ -253,6 +253,12 @@ TEST_F(ServerTest, MalformedRequestsGetAClearErrorAndServingGoesOn) {
   }
 }
 
+TEST_F(ServerTest, ABusyPortCannotBeBoundTwice) {
+  service::SearchServer second([](std::string_view) {});
+  EXPECT_EQ(second.Bind(port_), 0) << "a second service must not share the port";
+  EXPECT_EQ(RawGet(port_, "/v?keyword=%61").status, 200);
+}
+
 TEST_F(ServerTest, LogsOneLinePerRequest) {
   const RawReply reply = RawGet(port_, "/v?keyword=%6C%6F%67");
   ASSERT_EQ(reply.status, 200);
