@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -84,9 +85,10 @@ int SearchServer::Bind(int port) {
   // httplib's default is SO_REUSEPORT, which lets a second service bind the same port
   // and take a share of the requests; a busy port must make the start fail instead.
   // SO_REUSEADDR still allows a restart while old connections linger in TIME_WAIT.
-  http->set_socket_options([](int socket) {
+  http->set_socket_options([this](int socket) {
     int yes = 1;
     setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listeningSocket_ = socket;
   });
   int bound = port == 0 ? http->bind_to_any_port("127.0.0.1") : (http->bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound <= 0) return 0;
@@ -137,7 +139,11 @@ void SearchServer::Stop() {
   if (listener_.joinable()) {
     http_->stop();
     listener_.join();
+  } else if (listeningSocket_ >= 0) {
+    // httplib closes its socket only when it stops a running loop.
+    close(listeningSocket_);
   }
+  listeningSocket_ = -1;
   http_.reset();
 }
 

@@ -31,13 +31,14 @@ class SearchServer {
   int Bind(int port);
   // Starts serving `site` on the bound port; `site` must outlive the serving.
   void Serve(const Site& site);
-  // Stops accepting, finishes the requests in flight and joins the serving thread.
-  // Safe to call more than once.
+  // Stops accepting, finishes the requests in flight, joins the serving thread and
+  // releases the port. Safe to call more than once, and after a Bind without Serve.
   void Stop();
 
  private:
   LogSink log_;
   std::unique_ptr<httplib::Server> http_;
+  int listeningSocket_ = -1;
   std::thread listener_;
 };
 

@@ -259,6 +259,15 @@ TEST_F(ServerTest, ABusyPortCannotBeBoundTwice) {
   EXPECT_EQ(RawGet(port_, "/v?keyword=%61").status, 200);
 }
 
+TEST(SearchServer, StopReleasesThePortEvenWhenNeverServed) {
+  service::SearchServer first([](std::string_view) {});
+  const int port = first.Bind(0);
+  ASSERT_NE(port, 0);
+  first.Stop();
+  service::SearchServer second([](std::string_view) {});
+  EXPECT_EQ(second.Bind(port), port);
+}
+
 TEST_F(ServerTest, LogsOneLinePerRequest) {
   const RawReply reply = RawGet(port_, "/v?keyword=%6C%6F%67");
   ASSERT_EQ(reply.status, 200);
