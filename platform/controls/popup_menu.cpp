@@ -177,12 +177,17 @@ void OnPaint(Hwnd menu, MenuState* state) {
   EndPaint(menu, &paint);
 }
 
-// Keeps the menu on the screen; a menu that does not fit right of or below the point opens
-// to its left or above it, so it does not come up under the pointer.
-Point PlaceOnScreen(Point at, Size size) {
+// Keeps the menu on the screen. A menu that does not fit right of or below the point opens
+// to the left of or above the pointer instead, as far from it as the point was, so it does
+// not come up under the pointer.
+Point PlaceOnScreen(Point at, Size size, Point pointer) {
   Size screen = GetScreenSize();
-  if (at.x + size.width > screen.width) at.x -= size.width;
-  if (at.y + size.height > screen.height) at.y -= size.height;
+  if (at.x + size.width > screen.width) {
+    at.x = std::min(at.x, pointer.x) - size.width - std::max(0, at.x - pointer.x);
+  }
+  if (at.y + size.height > screen.height) {
+    at.y = std::min(at.y, pointer.y) - size.height - std::max(0, at.y - pointer.y);
+  }
   at.x = std::clamp(at.x, 0, std::max(0, screen.width - size.width));
   at.y = std::clamp(at.y, 0, std::max(0, screen.height - size.height));
   return at;
@@ -261,7 +266,7 @@ uintptr_t TrackPopupMenu(const std::vector<MenuItem>& items, Point screenTopLeft
   state.items = &items;
   state.openedAt = GetCursorPos();
   Size size = Layout(&state);
-  Point at = PlaceOnScreen(screenTopLeft, size);
+  Point at = PlaceOnScreen(screenTopLeft, size, state.openedAt);
   Hwnd menu = CreateWindow(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kPopupMenuClass,
                            "", WS_POPUP, at.x, at.y, size.width, size.height, owner, 0, &state);
   if (!menu) return 0;
