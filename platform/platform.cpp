@@ -35,11 +35,13 @@ CarryQueue& Queue() {
 
 std::atomic<bool> running{false};
 std::atomic<std::thread::id> guiThread{};
-Context* context = nullptr;
+// Read by any thread to see whether the window system runs; its contents belong to the GUI
+// thread.
+std::atomic<Context*> context{nullptr};
 
 }  // namespace
 
-Context* Ctx() { return context; }
+Context* Ctx() { return context.load(std::memory_order_acquire); }
 
 bool NeedsCarry() {
   return running.load(std::memory_order_acquire) &&
@@ -110,14 +112,15 @@ using namespace internal;
 
 bool Start(std::unique_ptr<display::Display> display) {
   if (!display || running.load()) return false;
-  context = new Context;
-  context->display = std::move(display);
+  auto* fresh = new Context;
+  fresh->display = std::move(display);
+  context.store(fresh, std::memory_order_release);
   guiThread.store(std::this_thread::get_id(), std::memory_order_release);
   {
     CarryQueue& queue = Queue();
     std::lock_guard lock(queue.mutex);
     queue.accepting = true;
-    queue.wake = context->display.get();
+    queue.wake = fresh->display.get();
   }
   running.store(true, std::memory_order_release);
   RegisterStandardControls();
@@ -144,8 +147,7 @@ void Stop() {
   }
   running.store(false, std::memory_order_release);
   guiThread.store(std::thread::id{}, std::memory_order_release);
-  delete context;
-  context = nullptr;
+  delete context.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 bool IsRunning() { return running.load(std::memory_order_acquire); }

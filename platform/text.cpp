@@ -8,6 +8,15 @@
 #include "platform/dc.h"
 #include "platform/internal.h"
 
+// fontconfig (under pango) keeps its match caches for the life of the process and links
+// them by offsets instead of pointers, so the leak checker of sanitizer builds cannot see
+// they are still reachable. Only fontconfig's own allocations are exempted.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace platform {
 namespace internal {
 namespace {

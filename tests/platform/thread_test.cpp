@@ -1,0 +1,237 @@
+// Threads and the carrying of window calls to the GUI thread: a worker's write runs its
+// handler on the GUI thread while the worker waits; a thread ended by force gets nothing
+// done any more; the GUI thread inside a modal loop still serves other threads.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "headless_fixture.h"
+#include "platform/thread.h"
+
+namespace platform::testing {
+namespace {
+
+constexpr unsigned kDeadlineMs = 10000;
+
+// The hand-over: a hidden edit box whose text a worker writes; each write notifies the
+// parent, whose handler reads the text and ends the writer by force.
+struct HandOver {
+  std::thread::id guiThread;
+  Hwnd edit = 0;
+  std::atomic<Hthread> writer{0};
+  std::atomic<bool> writeReturned{false};
+  // Written by the handler on the GUI thread and read there, or after the worker was joined.
+  bool handlerOnGuiThread = false;
+  bool writerStillWaiting = false;
+  std::string textSeen;
+  int notifications = 0;
+};
+HandOver* handOver = nullptr;
+
+LResult EditProc(Hwnd w, Message m, WParam wp, LParam lp) {
+  if (m == WM_SETTEXT) {
+    LResult r = DefWindowProc(w, m, wp, lp);
+    Send(GetParent(w), WM_COMMAND, MakeWParam(int(GetWindowId(w)), EN_CHANGE), LParam(w));
+    return r;
+  }
+  return DefWindowProc(w, m, wp, lp);
+}
+
+LResult ListsResults(Hwnd w, Message m, WParam wp, LParam lp) {
+  if (m == WM_COMMAND && HighWord(wp) == EN_CHANGE) {
+    handOver->handlerOnGuiThread = std::this_thread::get_id() == handOver->guiThread;
+    handOver->writerStillWaiting = !handOver->writeReturned.load();
+    handOver->textSeen = GetWindowText(Hwnd(lp));
+    ++handOver->notifications;
+    EndThreadByForce(handOver->writer.load(), -1);
+    return 0;
+  }
+  return DefWindowProc(w, m, wp, lp);
+}
+
+class ThreadTest : public HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    RegisterClass({"TestEdit", EditProc});
+    RegisterClass({"TestForm", ListsResults});
+  }
+};
+
+TEST_F(ThreadTest, AWorkersWriteRunsTheHandlerOnTheGuiThreadWhileItWaits) {
+  HandOver state;
+  handOver = &state;
+  state.guiThread = std::this_thread::get_id();
+  Hwnd form = TopLevel({0, 0, 100, 100}, "TestForm");
+  state.edit = CreateWindow(0, "TestEdit", "", WS_CHILD, 0, 0, 10, 10, form, 7);
+  std::atomic<bool> writeOk{false}, endedAfterWrite{false}, laterSendDropped{false};
+
+  Hthread worker = StartThread([&] {
+    writeOk = SetWindowText(state.edit, "section");
+    state.writeReturned = true;
+    endedAfterWrite = CurrentThreadEnded();
+    // Everything after the forced end is dropped at once.
+    laterSendDropped = Send(state.edit, WM_GETTEXTLENGTH) == 0 &&
+                       !SetWindowText(state.edit, "too late") && !IsWindow(form);
+  });
+  ASSERT_NE(worker, Hthread(0));
+  state.writer = worker;
+
+  ASSERT_TRUE(RunUntil([&] { return IsThreadEnded(worker) && WaitForThread(worker, 0); },
+                       kDeadlineMs))
+      << "the worker did not finish";
+  EXPECT_TRUE(writeOk);
+  EXPECT_TRUE(state.handlerOnGuiThread);
+  EXPECT_TRUE(state.writerStillWaiting);
+  EXPECT_EQ(state.textSeen, "section");
+  EXPECT_EQ(state.notifications, 1);
+  EXPECT_TRUE(endedAfterWrite);
+  EXPECT_TRUE(laterSendDropped);
+  EXPECT_EQ(GetWindowText(state.edit), "section");
+  EXPECT_EQ(GetThreadExitCode(worker), -1);
+  EXPECT_FALSE(EndThreadByForce(worker, 5));  // already ended: nothing changes
+  EXPECT_EQ(GetThreadExitCode(worker), -1);
+  handOver = nullptr;
+}
+
+TEST_F(ThreadTest, EndingAThreadReleasesTheSendItIsWaitingOn) {
+  Hwnd target = TopLevel({0, 0, 10, 10});
+  RunUntilIdle();
+  Journal().clear();
+  std::atomic<bool> aboutToSend{false};
+  std::atomic<LResult> result{-5};
+  Hthread worker = StartThread([&] {
+    aboutToSend = true;
+    result = Send(target, WM_USER + 9, 1, 2);
+  });
+  while (!aboutToSend) std::this_thread::yield();
+  // The GUI thread does not pump: whether the request is queued yet or not, ending the
+  // thread must let it go without running it.
+  EXPECT_TRUE(EndThreadByForce(worker, 3));
+  ASSERT_TRUE(WaitForThread(worker, kDeadlineMs)) << "the ended worker stayed blocked";
+  EXPECT_EQ(result.load(), 0);
+  RunUntilIdle();
+  EXPECT_TRUE(MessagesOf(target, {WM_USER + 9}).empty());
+  EXPECT_EQ(GetThreadExitCode(worker), 3);
+  EXPECT_TRUE(IsThreadEnded(worker));
+}
+
+// A request that opens a modal loop (as a message box does) must not hold up the requests
+// of other threads behind it.
+std::atomic<bool> modalOpen{false};
+LResult ModalOnRequest(Hwnd w, Message m, WParam wp, LParam lp) {
+  if (m == WM_USER + 1) {
+    modalOpen = true;
+    RunModalLoop([&] { return GetProp(w, "done") != 0; });
+    return 11;
+  }
+  if (m == WM_USER + 2) {
+    SetProp(w, "done", 1);
+    return 22;
+  }
+  return DefWindowProc(w, m, wp, lp);
+}
+
+TEST_F(ThreadTest, TheGuiThreadServesOtherThreadsInsideAModalLoop) {
+  RegisterClass({"TestModalServer", ModalOnRequest});
+  Hwnd w = TopLevel({0, 0, 10, 10}, "TestModalServer");
+  modalOpen = false;
+  std::atomic<LResult> first{0}, second{0};
+  Hthread opener = StartThread([&] { first = Send(w, WM_USER + 1); });
+  Hthread closer = StartThread([&] {
+    while (!modalOpen) std::this_thread::yield();
+    second = Send(w, WM_USER + 2);
+  });
+  ASSERT_TRUE(RunUntil([&] { return WaitForThread(opener, 0) && WaitForThread(closer, 0); },
+                       kDeadlineMs))
+      << "deadlock: the modal loop did not serve the second thread";
+  EXPECT_EQ(first.load(), 11);
+  EXPECT_EQ(second.load(), 22);
+}
+
+TEST_F(ThreadTest, SendsFromManyThreadsAllRunOnTheGuiThread) {
+  struct Counter {
+    int calls = 0;  // touched only on the GUI thread
+  } counter;
+  static Counter* current;
+  current = &counter;
+  RegisterClass({"TestCounter", [](Hwnd w, Message m, WParam wp, LParam lp) -> LResult {
+                   if (m == WM_USER) return ++current->calls;
+                   return DefWindowProc(w, m, wp, lp);
+                 }});
+  Hwnd w = TopLevel({0, 0, 10, 10}, "TestCounter");
+  constexpr int kThreads = 4, kSends = 200;
+  std::vector<Hthread> workers;
+  for (int i = 0; i < kThreads; ++i) {
+    workers.push_back(StartThread([w] {
+      for (int k = 0; k < kSends; ++k) Send(w, WM_USER);
+      Post(w, WM_NULL);
+      // Other calls are carried the same way.
+      Hwnd made = CreateWindow(0, kRecordingClass, "", WS_CHILD, 0, 0, 1, 1, w);
+      SetProp(made, "k", 1);
+      DestroyWindow(made);
+    }));
+  }
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        for (Hthread t : workers) {
+          if (!WaitForThread(t, 0)) return false;
+        }
+        return true;
+      },
+      kDeadlineMs))
+      << "the senders did not finish";
+  EXPECT_EQ(counter.calls, kThreads * kSends);
+  EXPECT_TRUE(GetChildren(w).empty());
+}
+
+TEST_F(ThreadTest, StoppingTheWindowSystemReleasesWaitingThreads) {
+  Hwnd w = TopLevel({0, 0, 10, 10});
+  std::atomic<bool> aboutToSend{false};
+  std::atomic<LResult> result{-5};
+  Hthread worker = StartThread([&] {
+    aboutToSend = true;
+    result = Send(w, WM_USER);
+  });
+  while (!aboutToSend) std::this_thread::yield();
+  Stop();
+  ASSERT_TRUE(WaitForThread(worker, kDeadlineMs)) << "a waiting thread stayed blocked";
+  EXPECT_EQ(result.load(), 0);
+}
+
+TEST(ThreadHandleTest, HandlesStayValidAndEndsAreCooperative) {
+  std::atomic<bool> release{false};
+  std::atomic<int> steps{0};
+  Hthread looping = StartThread([&] {
+    while (!CurrentThreadEnded()) {
+      ++steps;
+      std::this_thread::yield();
+    }
+    while (!release) std::this_thread::yield();
+  });
+  ASSERT_NE(looping, Hthread(0));
+  EXPECT_EQ(GetThreadExitCode(looping), kStillActive);
+  EXPECT_FALSE(IsThreadEnded(looping));
+  while (steps == 0) std::this_thread::yield();
+  EXPECT_TRUE(EndThreadByForce(looping, -1));
+  EXPECT_TRUE(IsThreadEnded(looping));  // at once, though it has not returned yet
+  EXPECT_EQ(GetThreadExitCode(looping), -1);
+  release = true;
+  EXPECT_TRUE(WaitForThread(looping, kDeadlineMs));
+  EXPECT_EQ(GetThreadExitCode(looping), -1);
+
+  Hthread quick = StartThread([] {});
+  EXPECT_TRUE(WaitForThread(quick, kDeadlineMs));
+  EXPECT_EQ(GetThreadExitCode(quick), 0);
+  EXPECT_FALSE(EndThreadByForce(quick, 9));
+  EXPECT_TRUE(CloseThreadHandle(quick));
+  EXPECT_FALSE(CloseThreadHandle(quick));
+  EXPECT_FALSE(EndThreadByForce(0, 1));
+  EXPECT_FALSE(IsThreadEnded(quick));
+  EXPECT_EQ(StartThread(nullptr), Hthread(0));
+}
+
+}  // namespace
+}  // namespace platform::testing
