@@ -16,6 +16,13 @@ extern "C" __attribute__((used, visibility("default"))) const char* __lsan_defau
   return "leak:libfontconfig.so\n";
 }
 #endif
+// pango starts fontconfig on a thread of its own; fontconfig's own atomics are not built for
+// the thread checker, which then takes the hand-over for a race.
+#if defined(__SANITIZE_THREAD__)
+extern "C" __attribute__((used, visibility("default"))) const char* __tsan_default_suppressions() {
+  return "race:libfontconfig.so\n";
+}
+#endif
 
 namespace platform {
 namespace internal {
