@@ -46,6 +46,7 @@ struct EditState {
   bool layoutValid = false;
   VerticalScrollBar bar;    // several lines: its position is the first line shown
   std::unordered_map<uint32_t, int> charWidths;
+  int lineHeight = 0;  // of the font; 0 until measured
 };
 
 EditState* StateOf(Hwnd window) {
@@ -81,7 +82,10 @@ Rect BarArea(Hwnd window) {
           inside.bottom};
 }
 
-int LineHeight(const EditState* state) { return MeasureDc(state->font).LineHeight(); }
+int LineHeight(EditState* state) {
+  if (state->lineHeight <= 0) state->lineHeight = MeasureDc(state->font).LineHeight();
+  return state->lineHeight;
+}
 
 int CharWidth(EditState* state, const MeasureDc& measure, std::string_view ch) {
   uint32_t key = 0;
@@ -161,7 +165,7 @@ size_t PosWithin(const EditState* state, size_t runStart, size_t runEnd, int x) 
   return runEnd;
 }
 
-int PageLines(Hwnd window, const EditState* state) {
+int PageLines(Hwnd window, EditState* state) {
   return std::max(1, TextArea(window).Height() / LineHeight(state));
 }
 
@@ -623,6 +627,7 @@ LResult EditProc(Hwnd window, Message message, WParam wParam, LParam lParam) {
     case WM_SETFONT:
       state->font = Hfont(wParam);
       state->charWidths.clear();
+      state->lineHeight = 0;
       TextChanged(state);
       if (lParam) Redraw(window);
       return 0;
