@@ -271,10 +271,15 @@ uintptr_t TrackPopupMenu(const std::vector<MenuItem>& items, Point screenTopLeft
                            "", WS_POPUP, at.x, at.y, size.width, size.height, owner, 0, &state);
   if (!menu) return 0;
   g_openMenu = menu;
-  Hwnd keys = ForwardKeys(GetFocus() ? GetFocus() : GetActiveWindow());
+  Hwnd activeAtOpen = GetActiveWindow();
+  Hwnd keys = ForwardKeys(GetFocus() ? GetFocus() : activeAtOpen);
   ShowWindow(menu, Show::ShowNoActivate);
   SetCapture(menu);
-  RunModalLoop([&] { return state.closed || !IsWindow(menu); });
+  // The menu also goes when the program loses the activation (the user turned to another
+  // program, or the window it belongs to went away).
+  RunModalLoop([&] {
+    return state.closed || !IsWindow(menu) || GetActiveWindow() != activeAtOpen;
+  });
   g_openMenu = 0;
   StopForwarding(keys);
   if (IsWindow(menu)) {

@@ -160,7 +160,10 @@ TEST_F(PopupMenuTest, StaysOnTheScreen) {
   });
 }
 
-TEST_F(PopupMenuTest, ClosingTheOwnerEndsTheMenu) {
+TEST_F(PopupMenuTest, ClosingOrHidingTheOwnerEndsTheMenu) {
+  EXPECT_EQ(Track([&] { ShowWindow(window, Show::Hide); }), 0u);
+  EXPECT_EQ(OpenMenu(), 0u);
+  ShowWindow(window, Show::Show);
   EXPECT_EQ(Track([&] { DestroyWindow(window); }), 0u);
   EXPECT_EQ(OpenMenu(), 0u);
 }
