@@ -1,5 +1,7 @@
 #include "core/byte_scan.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -38,8 +40,9 @@ inline const char* Verify(const char* at, uint64_t mask, std::string_view needle
   return nullptr;
 }
 
-// Two vectors a round, so that the test for "no candidate at all", by far the most
-// common outcome, is made once per 128 bytes.
+// For a pattern with a byte that is rare in markup, four vectors a round are first
+// filtered on that byte alone: most rounds then cost one compare per vector, like
+// memchr. Otherwise both bytes are compared, two vectors a round.
 CORE_AVX512 const char* FindAvx512(const char* s, size_t n, const BytePattern& pattern) {
   std::string_view needle = pattern.bytes();
   const size_t k = needle.size();
@@ -47,12 +50,29 @@ CORE_AVX512 const char* FindAvx512(const char* s, size_t n, const BytePattern& p
   const __m512i atA = _mm512_set1_epi8(needle[a]);
   const __m512i atB = _mm512_set1_epi8(needle[b]);
   size_t i = 0;
-  for (; i + k - 1 + 128 <= n; i += 128) {
-    uint64_t low = CandidatesAvx512(s + i, atA, a, atB, b);
-    uint64_t high = CandidatesAvx512(s + i + 64, atA, a, atB, b);
-    if ((low | high) == 0) continue;
-    if (const char* hit = Verify(s + i, low, needle)) return hit;
-    if (const char* hit = Verify(s + i + 64, high, needle)) return hit;
+  if (pattern.firstIsRare()) {
+    for (; i + k - 1 + 256 <= n; i += 256) {
+      const char* at = s + i + a;
+      uint64_t m0 = _mm512_cmpeq_epi8_mask(atA, _mm512_loadu_si512(at));
+      uint64_t m1 = _mm512_cmpeq_epi8_mask(atA, _mm512_loadu_si512(at + 64));
+      uint64_t m2 = _mm512_cmpeq_epi8_mask(atA, _mm512_loadu_si512(at + 128));
+      uint64_t m3 = _mm512_cmpeq_epi8_mask(atA, _mm512_loadu_si512(at + 192));
+      if ((m0 | m1 | m2 | m3) == 0) continue;
+      const uint64_t masks[4] = {m0, m1, m2, m3};
+      for (size_t j = 0; j < 4; ++j) {
+        if (masks[j] == 0) continue;
+        uint64_t both = masks[j] & _mm512_cmpeq_epi8_mask(atB, _mm512_loadu_si512(s + i + 64 * j + b));
+        if (const char* hit = Verify(s + i + 64 * j, both, needle)) return hit;
+      }
+    }
+  } else {
+    for (; i + k - 1 + 128 <= n; i += 128) {
+      uint64_t low = CandidatesAvx512(s + i, atA, a, atB, b);
+      uint64_t high = CandidatesAvx512(s + i + 64, atA, a, atB, b);
+      if ((low | high) == 0) continue;
+      if (const char* hit = Verify(s + i, low, needle)) return hit;
+      if (const char* hit = Verify(s + i + 64, high, needle)) return hit;
+    }
   }
   for (; i + k - 1 + 64 <= n; i += 64)
     if (const char* hit = Verify(s + i, CandidatesAvx512(s + i, atA, a, atB, b), needle)) return hit;
@@ -159,15 +179,6 @@ CORE_AVX512 const char* FindAnyAvx512(const char* s, size_t n, char a, char b, c
   return nullptr;
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
-bool HasAvx512() {
-  static const bool has = __builtin_cpu_supports("avx512bw");
-  return has;
-}
 #endif
 
 size_t CopyAsciiWords(unsigned char* t, const unsigned char* s, size_t n) {
@@ -186,38 +197,74 @@ size_t CopyAsciiWords(unsigned char* t, const unsigned char* s, size_t n) {
   return i;
 }
 
+ScanLevel DetectedLevel() {
+#if CORE_X86
+  static const ScanLevel level = __builtin_cpu_supports("avx512bw") ? ScanLevel::Avx512
+                                 : __builtin_cpu_supports("avx2")    ? ScanLevel::Avx2
+                                                                     : ScanLevel::Sse2;
+  return level;
+#else
+  return ScanLevel::Scalar;
+#endif
+}
+
+// The level in use once a test has lowered it, -1 before. Constant-initialised, so a
+// scan made while other files' statics are set up finds it ready.
+std::atomic<int> limitedLevel{-1};
+
+ScanLevel LevelInUse() {
+  int limited = limitedLevel.load(std::memory_order_relaxed);
+  return limited < 0 ? DetectedLevel() : static_cast<ScanLevel>(limited);
+}
+
 }  // namespace
+
+ScanLevel LimitScanLevel(ScanLevel level) {
+  ScanLevel used = std::min(level, DetectedLevel());
+  limitedLevel.store(static_cast<int>(used), std::memory_order_relaxed);
+  return used;
+}
 
 const char* FindBytes(const char* haystack, size_t size, const BytePattern& pattern) {
   std::string_view needle = pattern.bytes();
   if (needle.empty()) return haystack;
   if (needle.size() > size) return nullptr;
   if (needle.size() == 1) return static_cast<const char*>(std::memchr(haystack, needle[0], size));
+  switch (LevelInUse()) {
 #if CORE_X86
-  if (HasAvx512()) return FindAvx512(haystack, size, pattern);
-  if (HasAvx2()) return FindAvx2(haystack, size, pattern);
-  return FindSse2(haystack, size, pattern);
-#else
-  return FindScalar(haystack, size, pattern, 0);
+    case ScanLevel::Avx512: return FindAvx512(haystack, size, pattern);
+    case ScanLevel::Avx2: return FindAvx2(haystack, size, pattern);
+    case ScanLevel::Sse2: return FindSse2(haystack, size, pattern);
 #endif
+    default: return FindScalar(haystack, size, pattern, 0);
+  }
 }
 
 const char* FindAnyByte(const char* s, size_t size, char a, char b, char c) {
+  switch (LevelInUse()) {
 #if CORE_X86
-  if (HasAvx512()) return FindAnyAvx512(s, size, a, b, c);
-  if (HasAvx2()) return FindAnyAvx2(s, size, a, b, c);
+    case ScanLevel::Avx512: return FindAnyAvx512(s, size, a, b, c);
+    case ScanLevel::Avx2: return FindAnyAvx2(s, size, a, b, c);
 #endif
-  for (size_t i = 0; i < size; ++i)
-    if (s[i] == a || s[i] == b || s[i] == c) return s + i;
-  return nullptr;
+    default:
+      for (size_t i = 0; i < size; ++i)
+        if (s[i] == a || s[i] == b || s[i] == c) return s + i;
+      return nullptr;
+  }
+}
+
+AsciiRunCopier ChooseAsciiRunCopier() {
+  switch (LevelInUse()) {
+#if CORE_X86
+    case ScanLevel::Avx512: return &CopyAsciiAvx512;
+    case ScanLevel::Avx2: return &CopyAsciiAvx2;
+#endif
+    default: return &CopyAsciiWords;
+  }
 }
 
 size_t CopyAsciiRun(unsigned char* target, const unsigned char* source, size_t size) {
-#if CORE_X86
-  if (HasAvx512()) return CopyAsciiAvx512(target, source, size);
-  if (HasAvx2()) return CopyAsciiAvx2(target, source, size);
-#endif
-  return CopyAsciiWords(target, source, size);
+  return ChooseAsciiRunCopier()(target, source, size);
 }
 
 }  // namespace core

@@ -48,6 +48,8 @@ class BytePattern {
   constexpr std::string_view bytes() const { return bytes_; }
   constexpr size_t first() const { return first_; }
   constexpr size_t second() const { return second_; }
+  // Whether the first chosen byte is rare enough to be looked for alone.
+  constexpr bool firstIsRare() const { return !bytes_.empty() && Rank(bytes_[first_]) >= 2; }
 
  private:
   static constexpr size_t kJudged = 8;
@@ -59,6 +61,11 @@ class BytePattern {
   size_t second_ = 0;
 };
 
+// Which vector instructions the loops below use; the best the processor has unless a
+// test asks for less. Returns the level now in use.
+enum class ScanLevel { Scalar, Sse2, Avx2, Avx512 };
+ScanLevel LimitScanLevel(ScanLevel level);
+
 // The first occurrence of the pattern in haystack[0, size), or nullptr. Like memmem,
 // without its set-up cost on short haystacks.
 const char* FindBytes(const char* haystack, size_t size, const BytePattern& pattern);
@@ -69,5 +76,8 @@ const char* FindAnyByte(const char* s, size_t size, char a, char b, char c);
 // Copies the leading run of bytes from 0x01 to 0x7F (ASCII without NUL) from `source` to
 // `target` and returns its length. `target` has room for `size` bytes.
 size_t CopyAsciiRun(unsigned char* target, const unsigned char* source, size_t size);
+// The same loop for a caller that calls it very often: chosen once, called directly.
+using AsciiRunCopier = size_t (*)(unsigned char* target, const unsigned char* source, size_t size);
+AsciiRunCopier ChooseAsciiRunCopier();
 
 }  // namespace core

@@ -148,9 +148,10 @@ std::string Utf8ToGbk(std::string_view utf8) {
   unsigned char* dst = first;
   auto p = reinterpret_cast<const unsigned char*>(utf8.data());
   const auto end = p + utf8.size();
+  const AsciiRunCopier copyAsciiRun = ChooseAsciiRunCopier();
   while (p < end) {
     if (*p < 0x80) {
-      size_t run = CopyAsciiRun(dst, p, static_cast<size_t>(end - p));
+      size_t run = copyAsciiRun(dst, p, static_cast<size_t>(end - p));
       p += run;
       dst += run;
       if (p == end || *p == 0) break;
@@ -158,14 +159,14 @@ std::string Utf8ToGbk(std::string_view utf8) {
     // A run of other characters. Three-byte ones (all of Chinese) are decoded inline;
     // the rest, and every malformed sequence, by the general decoder.
     do {
-      char32_t cp;
-      if (end - p >= 3 && (p[0] & 0xF0) == 0xE0 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 &&
-          (cp = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu)) >= 0x800 &&
-          (cp < 0xD800 || cp > 0xDFFF)) {
-        p += 3;
-      } else {
-        cp = DecodeUtf8(p, end);
+      char32_t cp = 0;
+      bool decoded = false;
+      if ((p[0] & 0xF0) == 0xE0 && end - p >= 3) {
+        cp = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+        decoded = ((p[1] & 0xC0) == 0x80) & ((p[2] & 0xC0) == 0x80) & (cp >= 0x800) & (cp - 0xD800 >= 0x800);
       }
+      if (decoded) p += 3;
+      else cp = DecodeUtf8(p, end);
       uint16_t g = cp < 0x10000 ? table[cp] : 0;
       if (g == 0) g = '?';
       std::memcpy(dst, &g, 2);

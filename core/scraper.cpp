@@ -1,5 +1,6 @@
 #include "core/scraper.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/byte_scan.h"
@@ -89,6 +90,46 @@ void RemoveAllInPlace(std::string& text, const BytePattern& sought) {
   text.resize(out + text.size() - piece);
 }
 
+// Copies `text` to `out` without the occurrences of `sought` (by the rule of
+// ReplaceAll) and notes where in `out` each removal joined the text.
+void CopyWithout(std::string& out, std::string_view text, const BytePattern& sought, std::vector<size_t>& joins) {
+  out.reserve(text.size());
+  size_t piece = 0;
+  for (size_t hit; (hit = textview::Find(text, sought, piece)) != textview::npos; piece = hit + sought.bytes().size()) {
+    out.append(text.substr(piece, hit - piece));
+    joins.push_back(out.size());
+  }
+  out.append(text.substr(piece));
+}
+
+// Removes from `text` what one more ReplaceAll pass for `sought` would, given the joins
+// the previous pass for the same `sought` left. That pass took every occurrence it could,
+// so any left in `text` straddles a join: only the stretch around each join is searched.
+// The removed occurrences and the joins hold whole ASCII characters at character starts,
+// so every join and every end of an occurrence starts a character.
+void RemoveAcrossJoins(std::string& text, const BytePattern& sought, const std::vector<size_t>& joins) {
+  const size_t k = sought.bytes().size();
+  std::vector<size_t> hits;
+  size_t resume = 0;  // where the pass goes on: 0 or behind the last occurrence taken
+  for (size_t join : joins) {
+    size_t from = std::max(resume, join >= k ? join - k + 1 : 0);
+    std::string_view stretch = std::string_view(text).substr(0, std::min(text.size(), join + k - 1));
+    for (size_t hit; from < stretch.size() && (hit = textview::Find(stretch, sought, from, resume)) != textview::npos;) {
+      hits.push_back(hit);
+      resume = from = hit + k;
+    }
+  }
+  if (hits.empty()) return;
+  size_t out = hits[0];
+  for (size_t i = 0; i < hits.size(); ++i) {
+    size_t next = i + 1 < hits.size() ? hits[i + 1] : text.size();
+    size_t length = next - (hits[i] + k);
+    std::memmove(text.data() + out, text.data() + hits[i] + k, length);
+    out += length;
+  }
+  text.resize(out);
+}
+
 }  // namespace
 
 std::string ExtractResultsBlock(std::string_view page) {
@@ -97,9 +138,9 @@ std::string ExtractResultsBlock(std::string_view page) {
   // The opening is removed twice over: the second pass catches an opening that the first
   // removal joined together. The first pass copies the section, the others work in place.
   std::string section;
-  section.reserve(found.size());
-  textview::AppendReplaced(section, found, kWrapperOpening.bytes(), "");
-  RemoveAllInPlace(section, kWrapperOpening);
+  std::vector<size_t> joins;
+  CopyWithout(section, found, kWrapperOpening, joins);
+  RemoveAcrossJoins(section, kWrapperOpening, joins);
   RemoveAllInPlace(section, kWrapperClosing);
   return section;
 }

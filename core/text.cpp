@@ -25,10 +25,10 @@ size_t Find(std::string_view text, std::string_view sought, size_t from) {
   return Find(text, BytePattern(sought), from);
 }
 
-size_t Find(std::string_view text, const BytePattern& pattern, size_t from) {
+size_t Find(std::string_view text, const BytePattern& pattern, size_t from, size_t knownStart) {
   std::string_view sought = pattern.bytes();
   if (sought.empty()) return from < text.size() ? from : npos;
-  size_t known = from;  // a character start no later than any candidate still to come
+  size_t known = std::min(from, knownStart);  // a character start no later than any candidate still to come
   size_t pos = from;
   while (pos < text.size() && text.size() - pos >= sought.size()) {
     const char* hit = FindBytes(text.data() + pos, text.size() - pos, pattern);

@@ -54,9 +54,11 @@ std::string Utf8ToAnsiText(std::string_view utf8Bytes);
 // View forms for the scraper's hot loops; same rules as above, no copies. The views
 // point into `text`.
 namespace textview {
-// 0-based index of the first occurrence at or behind `from` (a character start), or npos.
+constexpr size_t npos = std::string_view::npos;
+// 0-based index of the first occurrence at or behind `from`, or npos. `from` must be a
+// character start, or `knownStart` one no later than `from`.
 size_t Find(std::string_view text, std::string_view sought, size_t from = 0);
-size_t Find(std::string_view text, const BytePattern& sought, size_t from = 0);
+size_t Find(std::string_view text, const BytePattern& sought, size_t from = 0, size_t knownStart = npos);
 std::string_view Between(std::string_view text, std::string_view startMarker, std::string_view endMarker);
 std::string_view Trim(std::string_view text);
 // Appends `text` with every occurrence of `sought` replaced to `out`; tells whether

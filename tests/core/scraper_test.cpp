@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "tests/core/result_page.h"
 
 namespace {
@@ -115,6 +116,33 @@ TEST(Scraper, WrapperOpeningIsRemovedTwiceOverAndClosingOnce) {
   // Three nested levels need a third pass, which the rule does not make.
   const std::string deeper = open.substr(0, 30) + nested + open.substr(30);
   EXPECT_EQ(core::ExtractResultsBlock("<body><!-- vedio start -->" + deeper + "<!-- video end --></body>"), open);
+}
+
+TEST(Scraper, ExtractResultsBlockFollowsTheReplaceRules) {
+  // Sections stitched from pieces of the wrapper texts, a lone first byte of a GBK
+  // character (which takes the next byte with it) and plain markup: the result must be
+  // what the text rules give step by step.
+  const std::string& open = testpage::kWrapperOpening;
+  const std::string& close = testpage::kWrapperClosing;
+  const std::vector<std::string> pieces = {open, open.substr(0, 40), open.substr(40), open.substr(0, 1), open.substr(1),
+                                           open.substr(0, open.size() - 1), open.substr(open.size() - 1),
+                                           close, close.substr(0, 20), close.substr(20), "\xC0<", "\xC0", "\n",
+                                           "<div class=\"v\">", "x"};
+  unsigned seed = 7;
+  for (int round = 0; round < 20000; ++round) {
+    std::string section;
+    for (int n = static_cast<int>(seed % 12); n >= 0; --n) {
+      seed = seed * 1103515245u + 12345u;
+      section += pieces[(seed >> 16) % pieces.size()];
+    }
+    seed = seed * 1103515245u + 12345u;
+    const std::string page = "<body><!-- vedio start -->" + section + "<!-- video end --></body>";
+    const std::string between = core::TextBetween(core::TextBetween(page, "<body>", "</body>"),
+                                                  "<!-- vedio start -->", "<!-- video end -->");
+    const std::string expected =
+        core::ReplaceAll(core::ReplaceAll(core::ReplaceAll(between, open, ""), open, ""), close, "");
+    ASSERT_EQ(core::ExtractResultsBlock(page), expected) << "round " << round;
+  }
 }
 
 TEST(Scraper, SplitResultBlocksEdges) {
