@@ -4,7 +4,8 @@
 // hides it when the pointer leaves the tool, a mouse button is pressed or kAutoPopMs have
 // passed. A tool added with TTF_SUBCLASS is watched by a procedure put in front of the tool
 // window's own, so the tool needs no help from its owner; that procedure passes every
-// message on unchanged.
+// message on unchanged. A window is watched for one tooltip window at a time: the one that
+// added it last.
 //
 // Messages (wParam 0, lParam a ToolInfo*; results 1 for success, 0 otherwise):
 //   TTM_ADDTOOLA        adds the tool (window, id), or replaces it when it exists

@@ -6,12 +6,15 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../headless_fixture.h"
 #include "platform/controls/button.h"
 #include "platform/controls/edit.h"
 #include "platform/controls/list_box.h"
+#include "platform/controls/message_box.h"
+#include "platform/controls/popup_menu.h"
 #include "platform/controls/static_control.h"
 
 namespace platform::testing {
@@ -125,25 +128,56 @@ class ControlsTest : public HeadlessTest {
 };
 
 // Runs a function inside whatever message loop is running, once it gets to posted messages:
-// how a test acts while a modal loop (menu, message box) is open.
+// how a test acts while a modal loop (menu, message box) is open. The function is expected
+// to close the menu or box it finds; if one of them is still there once its effects have
+// run, the test fails and the window is destroyed, so a broken close ends in a failure
+// instead of a loop that never returns.
 class Later {
  public:
   explicit Later(Hwnd anyWindow) : window_(anyWindow) {}
   void Post(std::function<void()> work) {
-    Pending() = std::move(work);
-    platform::Post(Helper(), WM_USER + 1);
+    Pending() = [this, work = std::move(work)] {
+      std::vector<Hwnd> modal = ModalWindows();
+      work();
+      RunUntilIdle();
+      Guarded() = modal;
+      if (IsWindow(helper_)) platform::Post(helper_, kGuard);
+    };
+    platform::Post(Helper(), kWork);
   }
 
  private:
+  static constexpr Message kWork = WM_USER + 1, kGuard = WM_USER + 2;
+  static std::vector<Hwnd> ModalWindows() {
+    std::vector<Hwnd> found;
+    for (Hwnd w : GetTopLevelWindows()) {
+      std::string name = GetClassName(w);
+      if (name == kPopupMenuClass || name == kMessageBoxClass) found.push_back(w);
+    }
+    return found;
+  }
   static std::function<void()>& Pending() {
     static std::function<void()> work;
     return work;
   }
+  static std::vector<Hwnd>& Guarded() {
+    static std::vector<Hwnd> windows;
+    return windows;
+  }
   static LResult Proc(Hwnd window, Message message, WParam wParam, LParam lParam) {
-    if (message == WM_USER + 1) {
+    if (message == kWork) {
       auto work = std::move(Pending());
       Pending() = nullptr;
       if (work) work();
+      return 0;
+    }
+    if (message == kGuard) {
+      // Reached only while a loop still runs: one the work should have ended.
+      for (Hwnd w : std::exchange(Guarded(), {})) {
+        if (!IsWindow(w)) continue;
+        ADD_FAILURE() << GetClassName(w) << " is still open after the test's input";
+        DestroyWindow(w);
+      }
       return 0;
     }
     return DefWindowProc(window, message, wParam, lParam);
