@@ -41,6 +41,8 @@ struct GdiObject {
 };
 
 DcData* FindDc(Hdc dc);
+// The DC's cairo context, made on first use (also for a dead DC, for measuring).
+cairo_t* ContextOf(DcData& dc);
 GdiObject* FindObject(Hgdiobj object);
 // The DC's cairo context for direct drawing; null for a bad or dead DC. Pair every
 // cairo_save on it with a cairo_restore.

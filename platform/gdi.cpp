@@ -94,22 +94,20 @@ Hbitmap StockBitmap() {
   return t.stockBitmap;
 }
 
-// Points the DC at a new target (a window surface or a bitmap) and rebuilds its context.
+// Points the DC at a new target (a window surface or a bitmap). Its cairo context is made
+// when it is first drawn with, as many memory DCs only change bitmaps before they draw.
 void Retarget(DcData& dc, cairo_surface_t* target, cairo_region_t* clip) {
-  if (dc.cr) cairo_destroy(dc.cr);
+  if (dc.cr) {
+    assert(cairo_status(dc.cr) == CAIRO_STATUS_SUCCESS);
+    cairo_destroy(dc.cr);
+    dc.cr = nullptr;
+  }
   if (dc.target) cairo_surface_destroy(dc.target);
   if (dc.clip) cairo_region_destroy(dc.clip);
   dc.target = cairo_surface_reference(target);
   dc.clip = clip;
-  dc.cr = cairo_create(target);
-  for (int i = 0, n = cairo_region_num_rectangles(clip); i < n; ++i) {
-    cairo_rectangle_int_t r;
-    cairo_region_get_rectangle(clip, i, &r);
-    cairo_rectangle(dc.cr, r.x, r.y, r.width, r.height);
-  }
-  cairo_clip(dc.cr);  // an empty path clips everything away
-  cairo_translate(dc.cr, dc.origin.x, dc.origin.y);
 }
+
 
 cairo_region_t* WholeSurface(cairo_surface_t* s) {
   cairo_rectangle_int_t r{0, 0, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)};
@@ -138,14 +136,32 @@ void FreeDc(Hdc handle) {
 template <class F>
 bool Draw(Hdc handle, F&& step) {
   DcData* dc = FindDc(handle);
-  if (!dc || dc->dead || !dc->cr) return false;
-  cairo_save(dc->cr);
-  step(*dc, dc->cr);
-  cairo_restore(dc->cr);
+  if (!dc || dc->dead) return false;
+  cairo_t* cr = ContextOf(*dc);
+  if (!cr) return false;
+  cairo_save(cr);
+  step(*dc, cr);
+  cairo_restore(cr);
   return true;
 }
 
 }  // namespace
+
+cairo_t* ContextOf(DcData& dc) {
+  if (dc.cr || !dc.target) return dc.cr;
+  dc.cr = cairo_create(dc.target);
+  if (dc.window) {
+    // Memory DCs reach their whole bitmap; window DCs only their visible region.
+    for (int i = 0, n = cairo_region_num_rectangles(dc.clip); i < n; ++i) {
+      cairo_rectangle_int_t r;
+      cairo_region_get_rectangle(dc.clip, i, &r);
+      cairo_rectangle(dc.cr, r.x, r.y, r.width, r.height);
+    }
+    cairo_clip(dc.cr);  // an empty path clips everything away
+    cairo_translate(dc.cr, dc.origin.x, dc.origin.y);
+  }
+  return dc.cr;
+}
 
 DcData* FindDc(Hdc dc) {
   GdiTables& t = Tables();
@@ -161,7 +177,7 @@ GdiObject* FindObject(Hgdiobj object) {
 
 cairo_t* DcCairo(Hdc handle) {
   DcData* dc = FindDc(handle);
-  return dc && !dc->dead ? dc->cr : nullptr;
+  return dc && !dc->dead ? ContextOf(*dc) : nullptr;
 }
 
 void MarkDrawn(DcData& dc, const Rect* area) {
@@ -464,15 +480,16 @@ bool Blit(Hdc destination, int x, int y, int width, int height, Hdc source, int 
   }
   bool ok = Draw(destination, [&](DcData& d, cairo_t* cr) {
     cairo_rectangle(cr, x, y, width, height);
-    cairo_clip(cr);
-    cairo_translate(cr, x, y);
-    cairo_scale(cr, double(width) / sourceWidth, double(height) / sourceHeight);
-    cairo_set_source_surface(cr, pixels, -fromX, -fromY);
-    if (width != sourceWidth || height != sourceHeight) {
+    if (width == sourceWidth && height == sourceHeight) {
+      cairo_set_source_surface(cr, pixels, x - fromX, y - fromY);
+    } else {
+      cairo_translate(cr, x, y);
+      cairo_scale(cr, double(width) / sourceWidth, double(height) / sourceHeight);
+      cairo_set_source_surface(cr, pixels, -fromX, -fromY);
       cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     }
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
+    cairo_fill(cr);
     Rect drawn{x, y, x + width, y + height};
     MarkDrawn(d, &drawn);
   });

@@ -100,26 +100,20 @@ Status CreateBitmapFromHbitmap(Hbitmap bitmap, uintptr_t, Himage* image) {
     if (Tables().started == 0) return NotStarted;
     GdiObject* b = FindObject(bitmap);
     if (!b || b->kind != GdiObject::Kind::Bitmap) return InvalidParameter;
-    cairo_surface_flush(b->surface);
     int width = cairo_image_surface_get_width(b->surface);
     int height = cairo_image_surface_get_height(b->surface);
-    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    // A bitmap without a palette is plain RGB: its alpha byte is not used, so the copy is an
+    // opaque surface (which also lets it be drawn as a straight copy).
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(copy);
       return OutOfMemory;
     }
-    cairo_surface_flush(copy);
-    const unsigned char* from = cairo_image_surface_get_data(b->surface);
-    unsigned char* to = cairo_image_surface_get_data(copy);
-    int fromStride = cairo_image_surface_get_stride(b->surface);
-    int toStride = cairo_image_surface_get_stride(copy);
-    // A bitmap without a palette is taken as plain RGB: its alpha byte is not used.
-    for (int y = 0; y < height; ++y) {
-      auto* src = reinterpret_cast<const uint32_t*>(from + size_t(y) * fromStride);
-      auto* dst = reinterpret_cast<uint32_t*>(to + size_t(y) * toStride);
-      for (int x = 0; x < width; ++x) dst[x] = src[x] | 0xFF000000u;
-    }
-    cairo_surface_mark_dirty(copy);
+    cairo_t* cr = cairo_create(copy);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, b->surface, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
     *image = AddImage(copy, nullptr);
     return Ok;
   });
@@ -178,22 +172,25 @@ Status DrawImageRect(Hgraphics graphics, Himage image, float x, float y, float w
     auto img = t.images.find(image);
     if (g == t.graphics.end() || img == t.images.end()) return InvalidParameter;
     DcData* dc = FindDc(g->second);
-    if (!dc || !dc->cr) return InvalidParameter;
+    if (!dc || !DcCairo(g->second)) return InvalidParameter;
     if (!(width > 0 && height > 0) || dc->dead) return Ok;
     cairo_surface_t* surface = img->second.surface;
     int iw = cairo_image_surface_get_width(surface);
     int ih = cairo_image_surface_get_height(surface);
-    cairo_t* cr = dc->cr;
+    cairo_t* cr = DcCairo(g->second);
     cairo_save(cr);
     cairo_rectangle(cr, x, y, width, height);
-    cairo_clip(cr);
-    cairo_translate(cr, x, y);
-    cairo_scale(cr, width / iw, height / ih);
-    cairo_set_source_surface(cr, surface, 0, 0);
-    // Edges repeat outward so a scaled image keeps solid borders.
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    if (width == float(iw) && height == float(ih)) {
+      cairo_set_source_surface(cr, surface, x, y);
+    } else {
+      cairo_translate(cr, x, y);
+      cairo_scale(cr, width / iw, height / ih);
+      cairo_set_source_surface(cr, surface, 0, 0);
+      // Edges repeat outward so a scaled image keeps solid borders.
+      cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    }
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_paint(cr);
+    cairo_fill(cr);
     cairo_restore(cr);
     Rect drawn{int(std::floor(x)), int(std::floor(y)), int(std::ceil(x + width)),
                int(std::ceil(y + height))};

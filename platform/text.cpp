@@ -88,7 +88,7 @@ Prepared Prepare(std::string_view gbk, uint32_t format) {
 
 PangoLayout* MakeLayout(DcData& dc, std::string_view gbk, uint32_t format) {
   GdiObject& font = DcFont(dc);
-  PangoLayout* layout = pango_cairo_create_layout(dc.cr);
+  PangoLayout* layout = pango_cairo_create_layout(ContextOf(dc));
   pango_layout_set_font_description(layout, font.font);
   Prepared text = Prepare(gbk, format);
   pango_layout_set_text(layout, text.utf8.data(), int(text.utf8.size()));
@@ -115,7 +115,7 @@ using namespace internal;
 int DrawText(Hdc dc, std::string_view gbk, Rect* rect, uint32_t format) {
   return OnGui([&]() -> int {
     DcData* d = FindDc(dc);
-    if (!d || !rect || !d->cr) return 0;
+    if (!d || !rect || !ContextOf(*d)) return 0;
     PangoLayout* layout = MakeLayout(*d, gbk, format);
     int width = rect->Width(), height = rect->Height();
     bool single = format & DT_SINGLELINE;
@@ -149,7 +149,7 @@ int DrawText(Hdc dc, std::string_view gbk, Rect* rect, uint32_t format) {
       return logical.height;
     }
     if (!d->dead) {
-      cairo_t* cr = d->cr;
+      cairo_t* cr = ContextOf(*d);
       cairo_save(cr);
       if (!(format & DT_NOCLIP)) {
         cairo_rectangle(cr, rect->left, rect->top, width, height);
@@ -176,11 +176,11 @@ int DrawText(Hdc dc, std::string_view gbk, Rect* rect, uint32_t format) {
 bool TextOut(Hdc dc, int x, int y, std::string_view gbk) {
   return OnGui([&] {
     DcData* d = FindDc(dc);
-    if (!d || d->dead || !d->cr) return false;
+    if (!d || d->dead || !ContextOf(*d)) return false;
     PangoLayout* layout = MakeLayout(*d, gbk, DT_NOPREFIX | DT_SINGLELINE);
     PangoRectangle logical;
     pango_layout_get_pixel_extents(layout, nullptr, &logical);
-    cairo_t* cr = d->cr;
+    cairo_t* cr = ContextOf(*d);
     cairo_save(cr);
     if (d->bkMode == BkMode::Opaque) {
       SetSourceColor(cr, d->bkColor);
@@ -201,7 +201,7 @@ bool TextOut(Hdc dc, int x, int y, std::string_view gbk) {
 Size GetTextExtent(Hdc dc, std::string_view gbk) {
   return OnGui([&]() -> Size {
     DcData* d = FindDc(dc);
-    if (!d || !d->cr) return {};
+    if (!d || !ContextOf(*d)) return {};
     PangoLayout* layout = MakeLayout(*d, gbk, DT_NOPREFIX | DT_SINGLELINE);
     PangoRectangle logical;
     pango_layout_get_pixel_extents(layout, nullptr, &logical);
@@ -213,10 +213,10 @@ Size GetTextExtent(Hdc dc, std::string_view gbk) {
 TextMetrics GetTextMetrics(Hdc dc) {
   return OnGui([=]() -> TextMetrics {
     DcData* d = FindDc(dc);
-    if (!d || !d->cr) return {};
+    if (!d || !ContextOf(*d)) return {};
     GdiObject& font = DcFont(*d);
     if (!font.haveMetrics) {
-      PangoLayout* layout = pango_cairo_create_layout(d->cr);
+      PangoLayout* layout = pango_cairo_create_layout(ContextOf(*d));
       PangoFontMetrics* metrics =
           pango_context_get_metrics(pango_layout_get_context(layout), font.font, nullptr);
       auto px = [](int units) { return (units + PANGO_SCALE - 1) / PANGO_SCALE; };
