@@ -190,16 +190,39 @@ void ShowCaretPlace(Hwnd window, EditState* state) {
   std::string_view text(state->text);
   if (state->caret < state->firstShown) state->firstShown = state->caret;
   MeasureDc measure(state->font);
-  while (state->firstShown < state->caret &&
-         measure.Width(text.substr(state->firstShown, state->caret - state->firstShown)) +
-                 kCaretWidth > width) {
-    state->firstShown = NextChar(state->text, state->firstShown);
+  auto fits = [&](size_t from, size_t to) {
+    // Every character is at least a pixel wide, so more than 2 bytes a pixel never fit; this
+    // keeps a huge pasted line from being measured whole.
+    if (to - from > 2 * size_t(std::max(0, width))) return false;
+    return measure.Width(text.substr(from, to - from)) + kCaretWidth <= width;
+  };
+  if (!fits(state->firstShown, state->caret)) {
+    // The first character start from which the text up to the caret fits.
+    std::vector<size_t> starts;
+    for (size_t i = state->firstShown; i < state->caret; i += CharLength(text, i)) {
+      if (state->caret - i <= 2 * size_t(std::max(0, width))) starts.push_back(i);
+    }
+    starts.push_back(state->caret);
+    size_t low = 0, high = starts.size() - 1;
+    while (low < high) {
+      size_t middle = (low + high) / 2;
+      if (fits(starts[middle], state->caret)) {
+        high = middle;
+      } else {
+        low = middle + 1;
+      }
+    }
+    state->firstShown = starts[low];
   }
   // Take back room on the left when the text after it no longer fills the box.
-  while (state->firstShown > 0) {
-    size_t previous = PreviousCharStart(text, state->firstShown);
-    if (measure.Width(text.substr(previous)) + kCaretWidth > width) break;
-    state->firstShown = previous;
+  size_t reach = 2 * size_t(std::max(0, width));
+  if (state->firstShown == 0 || text.size() - state->firstShown > reach) return;
+  std::vector<size_t> before;  // character starts left of the box that could come back
+  for (size_t i = 0; i < state->firstShown; i += CharLength(text, i)) {
+    if (text.size() - i <= reach) before.push_back(i);
+  }
+  for (auto it = before.rbegin(); it != before.rend() && fits(*it, text.size()); ++it) {
+    state->firstShown = *it;
   }
 }
 
@@ -549,7 +572,12 @@ void OnPaint(Hwnd window, EditState* state) {
     }
     if (HasBar(window)) state->bar.Paint(dc);
   } else {
-    DrawRun(state, c, state->firstShown, state->text.size(), c.area.top);
+    // No more than can show: at most two bytes a pixel.
+    size_t shown = state->firstShown + 2 * size_t(std::max(0, c.area.Width())) + 2;
+    DrawRun(state, c, state->firstShown,
+            shown >= state->text.size() ? state->text.size()
+                                        : SnapToCharStart(state->text, shown),
+            c.area.top);
   }
   if (state->focused && state->caretShown) {
     Rect caret = CaretRect(window, state);

@@ -257,6 +257,31 @@ TEST_F(EditTest, CaretBlinksOnTheDisplayClock) {
   Parent().brush = 0;
 }
 
+TEST_F(EditTest, OneLineScrollsToKeepTheCaretInView) {
+  // A pasted line far longer than the box (as a hostile clipboard could hold).
+  std::string huge;
+  for (int i = 0; i < 20000; ++i) huge += kZi + "ab ";
+  SetClipboardText(huge);
+  screen->PressKey('V', MOD_CONTROL);
+  RunUntilIdle();
+  EXPECT_EQ(GetWindowText(edit).size(), huge.size());
+  size_t first = size_t(Send(edit, EM_GETFIRSTVISIBLELINE));
+  EXPECT_GT(first, huge.size() - 200) << "the end shows";
+  EXPECT_NE(first % 5, 1u) << "scrolled by whole characters, never into the middle of one";
+  screen->PressKey(VK_HOME);
+  RunUntilIdle();
+  EXPECT_EQ(Send(edit, EM_GETFIRSTVISIBLELINE), 0);
+  // Deleting back to a short text brings all of it into view again.
+  SetWindowText(edit, "0123456789012345678901234567890123456789012345678901234567890123456789");
+  Send(edit, EM_SETSEL, 70, 70);
+  EXPECT_GT(Send(edit, EM_GETFIRSTVISIBLELINE), 0);
+  Send(edit, EM_SETSEL, 5, 70);
+  screen->PressKey(VK_DELETE);
+  RunUntilIdle();
+  EXPECT_EQ(GetWindowText(edit), "01234");
+  EXPECT_EQ(Send(edit, EM_GETFIRSTVISIBLELINE), 0);
+}
+
 TEST_F(EditTest, InputMethodTextStartsWithTheFocus) {
   EXPECT_TRUE(screen->TextInputActive());
   SetFocus(window);
