@@ -47,7 +47,7 @@ def english(n):
     if kind == 0:
         return f"How to make {rng.choice(DISHES)[1]} at home, take {rng.randint(1, 5)}"
     if kind == 1:
-        return f"Funny {rng.choice(ANIMALS)[1].capitalize()} Compilation Part {rng.randint(1, 9)}"
+        return f"Funny {rng.choice(ANIMALS)[1].capitalize()} Compilation, episode {rng.randint(1, 9)}"
     if kind == 2:
         return f"Learn {rng.choice(SKILLS)[1]} in {rng.choice([5, 10, 15, 20, 30])} minutes"
     if kind == 3:
