@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <type_traits>
 
 namespace core {
 
@@ -33,8 +34,10 @@ class BytePattern {
   constexpr explicit BytePattern(std::string_view bytes) : bytes_(bytes) {
     if (bytes.size() < 2) return;
     // The rarest byte, then the rarest other byte, the farther the better on a tie.
-    // Long needles are judged on their first and last bytes only, to bound the cost.
-    auto judged = [&](size_t i) { return i < kJudged || i + kJudged >= bytes.size(); };
+    // Made at run time, a long needle is judged on its first and last bytes only, to
+    // bound the cost; the constant patterns are judged whole by the compiler.
+    const bool whole = std::is_constant_evaluated();
+    auto judged = [&](size_t i) { return whole || i < kJudged || i + kJudged >= bytes.size(); };
     for (size_t i = 0; i < bytes.size(); ++i)
       if (judged(i) && Rank(bytes[i]) > Rank(bytes[first_])) first_ = i;
     size_t best = first_ == 0 ? 1 : 0;

@@ -159,11 +159,15 @@ std::string Utf8ToGbk(std::string_view utf8) {
     // A run of other characters. Three-byte ones (all of Chinese) are decoded inline;
     // the rest, and every malformed sequence, by the general decoder.
     do {
+      // The three bytes are read as one little-endian word: lead 1110xxxx, then two
+      // 10xxxxxx bytes; overlong forms and surrogates go to the general decoder.
       char32_t cp = 0;
       bool decoded = false;
-      if ((p[0] & 0xF0) == 0xE0 && end - p >= 3) {
-        cp = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
-        decoded = ((p[1] & 0xC0) == 0x80) & ((p[2] & 0xC0) == 0x80) & (cp >= 0x800) & (cp - 0xD800 >= 0x800);
+      if (end - p >= 4) {
+        uint32_t word;
+        std::memcpy(&word, p, 4);
+        cp = ((word & 0x0Fu) << 12) | ((word & 0x3F00u) >> 2) | ((word & 0x3F0000u) >> 16);
+        decoded = ((word & 0xC0C0F0u) == 0x8080E0u) & (cp >= 0x800) & (cp - 0xD800 >= 0x800);
       }
       if (decoded) p += 3;
       else cp = DecodeUtf8(p, end);

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -121,25 +122,43 @@ void BM_BareIconv(benchmark::State& state) {
 }
 BENCHMARK(BM_BareIconv)->Unit(benchmark::kMicrosecond);
 
-// Prints the usual table, then the two figures side by side and their ratio.
+// Prints the usual table, then the two figures side by side and their ratio, in wall
+// time and in processor time (steadier on a busy machine). With repetitions, the median
+// of each is taken.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration) microseconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      auto& times = times_[run.run_name.function_name];
+      times.real.push_back(run.GetAdjustedRealTime());
+      times.cpu.push_back(run.GetAdjustedCPUTime());
+    }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    auto pipeline = microseconds_.find("BM_PagePipeline");
-    auto iconv = microseconds_.find("BM_BareIconv");
-    if (pipeline == microseconds_.end() || iconv == microseconds_.end()) return;
-    std::printf("\npage of %zu bytes: pipeline %.0f us, bare iconv %.0f us, ratio %.2f (target <= 0.50)\n",
-                Page().size(), pipeline->second, iconv->second, pipeline->second / iconv->second);
+    auto pipeline = times_.find("BM_PagePipeline");
+    auto iconv = times_.find("BM_BareIconv");
+    if (pipeline == times_.end() || iconv == times_.end()) return;
+    std::printf("\npage of %zu bytes, whole pipeline against a bare iconv UTF-8 -> GBK pass (target ratio <= 0.50)\n",
+                Page().size());
+    Print("wall", Median(pipeline->second.real), Median(iconv->second.real));
+    Print("cpu", Median(pipeline->second.cpu), Median(iconv->second.cpu));
   }
 
  private:
-  std::map<std::string, double> microseconds_;
+  struct Times {
+    std::vector<double> real, cpu;
+  };
+  static double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  }
+  static void Print(const char* clock, double pipeline, double iconv) {
+    std::printf("  %-4s pipeline %6.0f us   iconv %6.0f us   ratio %.2f\n", clock, pipeline, iconv, pipeline / iconv);
+  }
+  std::map<std::string, Times> times_;
 };
 
 }  // namespace
