@@ -120,6 +120,15 @@ class SearchFlowTest : public AppTest {
     return true;
   }
 
+  // Answered requests whose target contains the fragment, once there are `expected` of
+  // them: the service logs a request after answering it, a moment after the program may
+  // already show the answer.
+  int Requests(std::string_view fragment, int expected) {
+    PollUntil([&] { return service->CountTargets(fragment) >= expected; },
+              "the service logs a request for " + std::string(fragment));
+    return service->CountTargets(fragment);
+  }
+
   static Hwnd Control(std::string_view name) { return MainControl(name); }
   static bool Shown(std::string_view name) { return platform::IsWindowVisible(Control(name)); }
 
@@ -220,7 +229,7 @@ TEST_F(SearchFlowTest, FirstSearchListsPageOneAndHidesTheLoadingNotice) {
     WaitForSlotWorker("the first page is listed");
     EXPECT_EQ(Entries(), c.titles);
     EXPECT_FALSE(Shown("loadingLabel"));
-    EXPECT_EQ(service->CountTargets("/v?keyword=" + EncodedKeyword(c.keyword)), 1);
+    EXPECT_EQ(Requests("/v?keyword=" + EncodedKeyword(c.keyword), 1), 1);
     EXPECT_EQ(service->CountTargets("curpage"), 0) << "a first search sends no page number";
 
     // The section was split whole, and the last listed record is the current one.
@@ -299,7 +308,7 @@ TEST_F(SearchFlowTest, NextAndPreviousPagesSendTheirPageNumber) {
   EXPECT_EQ(PageLabel(), kPageLabelPrefix + "2");
   WaitForSlotWorker("page 2 is listed");
   EXPECT_EQ(Entries(), DogTitles(21, 25));
-  EXPECT_EQ(service->CountTargets("/v?keyword=%44%6F%67&type=0&ext=2&noqc=&curpage=2"), 1);
+  EXPECT_EQ(Requests("/v?keyword=%44%6F%67&type=0&ext=2&noqc=&curpage=2", 1), 1);
   EXPECT_FALSE(Shown("loadingLabel"));
   EXPECT_EQ(State().currentRecord.title, "Dog clip 25");
 
@@ -307,7 +316,7 @@ TEST_F(SearchFlowTest, NextAndPreviousPagesSendTheirPageNumber) {
   EXPECT_EQ(PageLabel(), kPageLabelPrefix + "1");
   WaitForSlotWorker("page 1 is listed again");
   EXPECT_EQ(Entries(), DogTitles(1, 20));
-  EXPECT_EQ(service->CountTargets("&curpage=1"), 1);
+  EXPECT_EQ(Requests("&curpage=1", 1), 1);
   EXPECT_EQ(State().pageNumber.load(), 1);
 }
 
@@ -321,6 +330,7 @@ TEST_F(SearchFlowTest, ThePageWorkerReadsKeywordAndPageWhenItRuns) {
   State().pageNumber.store(1);
   WaitForSlotWorker("the page is listed");
   // Whichever it read, the request is one the window allowed at some moment.
+  Requests("&type=0&ext=2&noqc=&curpage=", 1);
   const int dogPage = service->CountTargets("%44%6F%67&type=0&ext=2&noqc=&curpage=");
   const int twinPage = service->CountTargets("%54%77%69%6E&type=0&ext=2&noqc=&curpage=");
   EXPECT_EQ(dogPage + twinPage, 1);
@@ -377,7 +387,7 @@ TEST_F(SearchFlowTest, PreviousOnTheFirstPageIsRefusedWithTheMessageBox) {
   // The refused step left page 1 in place: the next page is 2.
   Next();
   EXPECT_EQ(PageLabel(), kPageLabelPrefix + "2");
-  EXPECT_EQ(service->CountTargets("&curpage=2"), 1);
+  EXPECT_EQ(Requests("&curpage=2", 1), 1);
 }
 
 TEST_F(SearchFlowTest, ASearchWhileAPageIsShownStartsAgainAtPageOne) {
@@ -398,7 +408,7 @@ TEST_F(SearchFlowTest, NextPageBeforeAnySearchFetchesPageOne) {
   platform::SetWindowText(Control("keywordEdit"), Gbk("Dog"));
   Next();
   EXPECT_EQ(PageLabel(), kPageLabelPrefix + "1");
-  EXPECT_EQ(service->CountTargets("&curpage=1"), 1);
+  EXPECT_EQ(Requests("&curpage=1", 1), 1);
   EXPECT_EQ(Entries(), DogTitles(1, 20));
 }
 
@@ -472,7 +482,7 @@ TEST_F(SearchFlowTest, SelectionTakesTheFirstBlockThatContainsTheTitle) {
     EXPECT_EQ(State().currentRecord.link, c.link);
     EXPECT_EQ(TextOf(Control("previewTitleLabel")), c.title);
     if (c.thumbnail) {
-      EXPECT_EQ(service->CountTargets(c.thumbnail), fetchesBefore + 1) << "fetched anew";
+      EXPECT_EQ(Requests(c.thumbnail, fetchesBefore + 1), fetchesBefore + 1) << "fetched anew";
       EXPECT_NE(PreviewImage(), 0u);
     } else {
       EXPECT_EQ(service->CountTargets("/thumb/"), allFetchesBefore) << "nothing fetched";
