@@ -56,7 +56,9 @@ bool Carry(const std::function<void()>& work) {
   request->from = me;
   CarryQueue& queue = Queue();
   std::unique_lock lock(queue.mutex);
-  if (!queue.accepting) return false;
+  // Checked again under the lock: a forced end sets the mark before it takes the lock to
+  // release the thread's requests, so either it sees this request or this sees the mark.
+  if (!queue.accepting || (me && IsEnded(me))) return false;
   queue.pending.push_back(request);
   queue.wake->Wake();
   queue.finished.wait(lock, [&] {
