@@ -69,7 +69,8 @@ cairo_region_t* VisibleRegion(const Window& w) {
   cairo_rectangle_int_t all{origin.x, origin.y, w.rect.Width(), w.rect.Height()};
   cairo_region_union_rectangle(region, &all);
   // Children always stay inside their parents; siblings above are cut out only where the
-  // window (or an ancestor on the way up) asks for it.
+  // window (or an ancestor on the way up) asks for it. A transparent sibling is not cut
+  // out: it paints after this window and shows it through where it draws nothing.
   for (const Window* v = &w; v->parent;) {
     const Window* p = Find(v->parent);
     Point parentOrigin = SurfaceOrigin(*p);
@@ -79,7 +80,9 @@ cairo_region_t* VisibleRegion(const Window& w) {
       for (Hwnd sibling : p->children) {
         if (sibling == v->handle) break;
         const Window* s = Find(sibling);
-        if (s && (s->style & WS_VISIBLE)) Subtract(region, Offset(s->rect, parentOrigin));
+        if (s && (s->style & WS_VISIBLE) && !(s->exStyle & WS_EX_TRANSPARENT)) {
+          Subtract(region, Offset(s->rect, parentOrigin));
+        }
       }
     }
     v = p;
