@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 namespace loopback {
@@ -53,22 +54,56 @@ std::string ReadRequestHead(int fd) {
 
 }  // namespace
 
-Service::Service() {
-  port_ = server_.bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) throw std::runtime_error("httplib bind");
-  thread_ = std::thread([this] { server_.listen_after_bind(); });
-  // stop() only reaches a server that has started listening.
-  const auto deadline = std::chrono::steady_clock::now() + kReadDeadline;
-  while (!server_.is_running()) {
-    if (std::chrono::steady_clock::now() > deadline) std::abort();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+PageServer::PageServer(Route route)
+    : raw_([route = std::move(route)](int fd, const std::string& request) {
+        // "GET <target> HTTP/1.0"
+        size_t from = request.find(' ') + 1;
+        std::string target = request.substr(from, request.find(' ', from) - from);
+        Reply reply = route(target);
+        std::string head = "HTTP/1.0 " + std::to_string(reply.status) + " Status\r\nContent-Type: text/html\r\n" +
+                           "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+        if (!reply.location.empty()) head += "Location: " + reply.location + "\r\n";
+        SendAll(fd, head + "\r\n");
+        SendAll(fd, reply.body);
+      }) {}
+
+namespace {
+
+std::string PercentDecoded(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
   }
+  return out;
 }
 
-Service::~Service() {
-  server_.stop();
-  thread_.join();
+// The raw value of `key`, or no value.
+std::optional<std::string_view> RawQueryValue(std::string_view target, std::string_view key) {
+  size_t query = target.find('?');
+  if (query == std::string_view::npos) return std::nullopt;
+  std::string_view rest = target.substr(query + 1);
+  while (!rest.empty()) {
+    std::string_view pair = rest.substr(0, rest.find('&'));
+    rest.remove_prefix(std::min(rest.size(), pair.size() + 1));
+    if (pair.substr(0, pair.find('=')) == key)
+      return pair.find('=') == std::string_view::npos ? std::string_view() : pair.substr(pair.find('=') + 1);
+  }
+  return std::nullopt;
 }
+
+}  // namespace
+
+std::string QueryValue(const std::string& target, const std::string& key) {
+  auto value = RawQueryValue(target, key);
+  return value ? PercentDecoded(*value) : std::string();
+}
+
+bool HasQueryKey(const std::string& target, const std::string& key) { return RawQueryValue(target, key).has_value(); }
 
 RawServer::RawServer(Respond respond) : respond_(std::move(respond)) {
   listenFd_ = ListeningSocket(port_);

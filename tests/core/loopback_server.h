@@ -1,9 +1,8 @@
 #pragma once
-// Loopback HTTP servers for the client tests: the stand-in service on cpp-httplib, and a
-// raw socket server for the faults httplib will not produce (exact request bytes,
-// truncated bodies, stalls).
-
-#include <httplib.h>
+// Loopback HTTP servers for the client tests, on plain sockets: the faults they make
+// (exact request bytes, truncated bodies, stalls) are beyond an HTTP library, and the
+// Debian build of cpp-httplib is a library without ThreadSanitizer instrumentation, whose
+// own threads draw false reports.
 
 #include <chrono>
 #include <functional>
@@ -14,21 +13,6 @@
 #include <vector>
 
 namespace loopback {
-
-// A cpp-httplib server on a free loopback port, running until destroyed.
-class Service {
- public:
-  Service();
-  ~Service();
-  httplib::Server& server() { return server_; }
-  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  int Port() const { return port_; }
-
- private:
-  httplib::Server server_;
-  int port_ = -1;
-  std::thread thread_;
-};
 
 // Answers each connection with `respond`, one connection at a time, on its own thread,
 // after reading the request head. The request heads are kept in arrival order.
@@ -66,6 +50,28 @@ class FullBacklog {
   int port_ = -1;
   std::vector<int> clients_;
 };
+
+// A page server on RawServer: `route` maps the request target (path and query) to a
+// reply, sent as an HTTP/1.0 response with a Content-Length, and the connection closed.
+struct Reply {
+  int status = 200;
+  std::string body;
+  std::string location;  // sent as a Location header when not empty
+};
+class PageServer {
+ public:
+  using Route = std::function<Reply(const std::string& target)>;
+  explicit PageServer(Route route);
+  std::string Base() const { return raw_.Base(); }
+  int Port() const { return raw_.Port(); }
+
+ private:
+  RawServer raw_;
+};
+
+// The percent-decoded value of `key` in the query of `target`; "" when absent.
+std::string QueryValue(const std::string& target, const std::string& key);
+bool HasQueryKey(const std::string& target, const std::string& key);
 
 void SendAll(int fd, std::string_view bytes);
 // Waits until the peer closes the connection; false when `deadline` passes first.

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <atomic>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <future>
 #include <string>
 #include <vector>
@@ -86,21 +89,11 @@ TEST(SearchClient, BuildsTheSearchAndPageAddresses) {
   EXPECT_EQ(lines, expected);
 }
 
-// The stand-in service: GET /v answers with the page that `pages` holds for the keyword
-// (UTF-8), with the status that `statuses` names, 200 otherwise.
+// The stand-in service: /v answers with the page that `pages_` holds for the keyword (or
+// "keyword#page" when a page number is asked for), in UTF-8, with the status that
+// `statuses_` names.
 class SearchService : public ::testing::Test {
  protected:
-  void SetUp() override {
-    service_.server().Get("/v", [this](const httplib::Request& request, httplib::Response& response) {
-      std::lock_guard lock(mutex_);
-      const std::string keyword = request.get_param_value("keyword");
-      const std::string page = request.has_param("curpage") ? keyword + "#" + request.get_param_value("curpage") : keyword;
-      auto found = pages_.find(page);
-      response.status = statuses_.count(page) ? statuses_[page] : 200;
-      response.set_content(found == pages_.end() ? std::string("<html><body>nothing</body></html>") : found->second,
-                           "text/html; charset=utf-8");
-    });
-  }
   void Serve(const std::string& page, std::string body, int status = 200) {
     std::lock_guard lock(mutex_);
     pages_[page] = std::move(body);
@@ -108,10 +101,17 @@ class SearchService : public ::testing::Test {
   }
   std::string Base() const { return service_.Base(); }
 
-  loopback::Service service_;
   std::mutex mutex_;
   std::map<std::string, std::string> pages_;
   std::map<std::string, int> statuses_;
+  loopback::PageServer service_{[this](const std::string& target) {
+    std::lock_guard lock(mutex_);
+    std::string page = loopback::QueryValue(target, "keyword");
+    if (loopback::HasQueryKey(target, "curpage")) page += "#" + loopback::QueryValue(target, "curpage");
+    auto found = pages_.find(page);
+    if (target.rfind("/v?", 0) != 0 || found == pages_.end()) return loopback::Reply{404, "<html><body>no</body></html>", {}};
+    return loopback::Reply{statuses_[page], found->second, {}};
+  }};
 };
 
 TEST_F(SearchService, FirstPageGivesTheSectionAndKeepsTheRawPage) {
@@ -196,23 +196,18 @@ TEST(SearchClient, UnreachableServiceGivesAnEmptySection) {
 TEST(HttpGet, RefusesWhatIsNotHttp) {
   const std::string path = ::testing::TempDir() + "zeziziv_secret.txt";
   std::ofstream(path) << "secret";
-  loopback::Service service;
-  service.server().Get("/to-file", [&](const httplib::Request&, httplib::Response& response) {
-    response.set_redirect("file://" + path);
-  });
-  service.server().Get("/to-page", [](const httplib::Request&, httplib::Response& response) {
-    response.set_redirect("/page");
-  });
-  service.server().Get("/page", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content("the page", "text/plain");
-  });
   std::atomic<int> loops{0};
-  service.server().Get("/loop", [&](const httplib::Request&, httplib::Response& response) {
-    ++loops;
-    response.set_redirect("/loop");
+  loopback::PageServer service([&](const std::string& target) {
+    if (target == "/to-file") return loopback::Reply{302, "moved", "file://" + path};
+    if (target == "/to-page") return loopback::Reply{302, "moved", "/page"};
+    if (target == "/loop") {
+      ++loops;
+      return loopback::Reply{302, "moved", "/loop"};
+    }
+    return loopback::Reply{200, "the page", {}};
   });
   EXPECT_EQ(core::HttpGet(service.Base() + "/to-page"), "the page");
-  EXPECT_EQ(core::HttpGet(service.Base() + "/to-file").find("secret"), std::string::npos);
+  EXPECT_EQ(core::HttpGet(service.Base() + "/to-file"), "");  // neither the file nor the redirect body
   EXPECT_EQ(core::HttpGet("file://" + path), "");
   EXPECT_EQ(core::HttpGet(""), "");
   EXPECT_EQ(core::HttpGet("ftp://127.0.0.1:" + std::to_string(service.Port()) + "/"), "");
@@ -285,10 +280,7 @@ TEST(HttpGet, BodyIsCutAtTheCap) {
   ASSERT_EQ(cap, size_t{32} << 20);
   std::string body(cap + 100000, '\0');
   for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 23);
-  loopback::Service service;
-  service.server().Get("/big", [&](const httplib::Request&, httplib::Response& response) {
-    response.set_content(body, "application/octet-stream");
-  });
+  loopback::PageServer service([&](const std::string&) { return loopback::Reply{200, body, {}}; });
   const core::Bytes got = core::HttpGet(service.Base() + "/big");
   ASSERT_EQ(got.size(), cap);
   EXPECT_TRUE(got == std::string_view(body).substr(0, cap));
