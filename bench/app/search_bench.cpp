@@ -1,0 +1,308 @@
+// Search and selection in the program's main window (headless display) against the
+// stand-in service on loopback, each beside its baseline in the same run:
+//
+//   first search, from StartSearch to the list filled
+//     against a bare libcurl GET of the same address and the core pipeline called directly
+//   selection, from SelectResult to the thumbnail painted in the 147 x 104 picture
+//     against a bare libcurl GET of the same thumbnail and a libjpeg decode of it
+//
+//   build/bench/app/search_bench
+//
+// The baselines use libcurl and libjpeg directly on purpose: they are what the program's
+// path is measured against, and they are not part of the program.
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/handlers.h"
+#include "app/main_window.h"
+#include "app/search_flow.h"
+#include "app/search_state.h"
+#include "app/service_addresses.h"
+#include "core/encoding.h"
+#include "core/scraper.h"
+#include "core/text.h"
+#include "platform/controls/controls.h"
+#include "platform/controls/static_control.h"
+#include "platform/form.h"
+#include "platform/messages.h"
+#include "platform/platform.h"
+#include "platform/window.h"
+#include "service/catalogue.h"
+#include "tests/app/stand_in.h"
+
+namespace {
+
+// 34 titles of the catalogue hold it, so the first page is full (20 results).
+constexpr const char* kKeyword = "合集";
+constexpr int kListed = 20;
+constexpr unsigned kDeadlineMs = 10000;
+
+// The entry selected in the selection benchmark and its thumbnail, found at start.
+int selectedEntry = -1;
+std::string thumbnailAddress;
+
+std::string SearchAddress() {
+  return std::string(app::SearchBase()) + "/v?keyword=" +
+         core::PercentEncodeUtf8(core::Utf8ToGbk(kKeyword));
+}
+
+// ---- Baselines ---------------------------------------------------------------------------
+
+size_t KeepBytes(char* data, size_t size, size_t count, void* out) {
+  static_cast<std::string*>(out)->append(data, size * count);
+  return size * count;
+}
+
+// One GET with a fresh handle, as the program makes one per request, over HTTP/1.0 as it does.
+std::string BareGet(const std::string& address) {
+  std::string body;
+  CURL* curl = curl_easy_init();
+  curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &KeepBytes);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  curl_easy_perform(curl);
+  curl_easy_cleanup(curl);
+  return body;
+}
+
+// What a first search does with its page, up to the titles, without any window.
+std::vector<std::string> CorePipeline(const std::string& body) {
+  static const std::string notFound = core::Utf8ToGbk("抱歉，没有找到");
+  const std::string page = core::Utf8ToAnsiText(core::TextToBytes(core::BytesToText(body)));
+  std::vector<std::string> titles;
+  if (core::FindText(page, notFound) > 0) return titles;
+  for (const std::string& block : core::SplitResultBlocks(core::ExtractResultsBlock(page))) {
+    if (auto record = core::ListedRecord(block, app::SearchBase())) titles.push_back(record->title);
+  }
+  return titles;
+}
+
+struct JpegError {
+  jpeg_error_mgr manager;
+  jmp_buf jump;
+};
+
+void JpegFail(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+
+// Plain C: no object with a destructor lives across the setjmp. Returns the pixel count.
+long DecodeJpeg(const unsigned char* data, unsigned long size, unsigned char* rgb, long capacity) {
+  jpeg_decompress_struct info;
+  JpegError error;
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = JpegFail;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&info);
+    return 0;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data, size);
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  const long rowBytes = long(info.output_width) * 3;
+  if (rowBytes * long(info.output_height) > capacity) {
+    jpeg_destroy_decompress(&info);
+    return 0;
+  }
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = rgb + rowBytes * long(info.output_scanline);
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  const long pixels = long(info.output_width) * long(info.output_height);
+  jpeg_destroy_decompress(&info);
+  return pixels;
+}
+
+void BM_BareGetAndPipeline(benchmark::State& state) {
+  const std::string address = SearchAddress();
+  size_t listed = 0;
+  for (auto _ : state) {
+    std::vector<std::string> titles = CorePipeline(BareGet(address));
+    listed = titles.size();
+    benchmark::DoNotOptimize(titles.data());
+  }
+  if (listed != kListed) state.SkipWithError("the baseline did not list a full page");
+}
+BENCHMARK(BM_BareGetAndPipeline)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_StartSearchToListed(benchmark::State& state) {
+  const platform::Hwnd loading = app::MainControl("loadingLabel");
+  const platform::Hwnd list = app::MainControl("resultList");
+  auto listed = [&] {
+    return !platform::IsWindowVisible(loading) &&
+           platform::Send(list, platform::LB_GETCOUNT) == kListed;
+  };
+  for (auto _ : state) {
+    app::StartSearch();
+    if (!platform::RunUntil(listed, kDeadlineMs)) {
+      state.SkipWithError("the list was not filled in time");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_StartSearchToListed)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Where the first search's time goes: the hand-over and the listing alone, on the GUI
+// thread, without the fetch, the worker or any painting.
+void BM_HandOverAndListing(benchmark::State& state) {
+  const platform::Hwnd buffer = app::MainControl("resultsBuffer");
+  const platform::Hwnd list = app::MainControl("resultList");
+  const std::string section = platform::GetWindowText(buffer);
+  for (auto _ : state) {
+    platform::Send(list, platform::LB_RESETCONTENT);
+    platform::SetWindowText(buffer, section);  // runs ListResults
+  }
+  if (platform::Send(list, platform::LB_GETCOUNT) != kListed) {
+    state.SkipWithError("the section did not list a full page");
+  }
+}
+BENCHMARK(BM_HandOverAndListing)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same with the list painted and presented afterwards, as the loop does when idle.
+void BM_HandOverListingAndPaint(benchmark::State& state) {
+  const platform::Hwnd buffer = app::MainControl("resultsBuffer");
+  const platform::Hwnd list = app::MainControl("resultList");
+  const std::string section = platform::GetWindowText(buffer);
+  for (auto _ : state) {
+    platform::Send(list, platform::LB_RESETCONTENT);
+    platform::SetWindowText(buffer, section);
+    platform::RunUntilIdle();
+  }
+}
+BENCHMARK(BM_HandOverListingAndPaint)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_BareGetAndJpegDecode(benchmark::State& state) {
+  std::vector<unsigned char> rgb(size_t(4096) * 4096 * 3);
+  long pixels = 0;
+  for (auto _ : state) {
+    const std::string body = BareGet(thumbnailAddress);
+    pixels = DecodeJpeg(reinterpret_cast<const unsigned char*>(body.data()), body.size(), rgb.data(),
+                        long(rgb.size()));
+    benchmark::DoNotOptimize(rgb.data());
+  }
+  if (pixels == 0) state.SkipWithError("the thumbnail did not decode");
+}
+BENCHMARK(BM_BareGetAndJpegDecode)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_SelectResultToThumbnailShown(benchmark::State& state) {
+  const platform::Hwnd list = app::MainControl("resultList");
+  const platform::Hwnd picture = app::MainControl("previewPicture");
+  platform::Send(list, platform::LB_SETCURSEL, platform::WParam(selectedEntry));
+  for (auto _ : state) {
+    app::SelectResult();
+    platform::RunUntilIdle();  // paints the picture and its caption and presents them
+  }
+  if (platform::Send(picture, platform::STM_GETIMAGE) == 0) {
+    state.SkipWithError("no thumbnail was shown");
+  }
+}
+BENCHMARK(BM_SelectResultToThumbnailShown)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Prints the usual table, then each pair side by side with its ratio (medians with
+// repetitions).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+        times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+      }
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    Print("first search, StartSearch to the list filled", "BM_StartSearchToListed",
+          "bare GET + core pipeline", "BM_BareGetAndPipeline", 1.2);
+    Print("selection, SelectResult to the thumbnail shown", "BM_SelectResultToThumbnailShown",
+          "bare GET + JPEG decode", "BM_BareGetAndJpegDecode", 1.5);
+    for (const char* name : {"BM_HandOverAndListing", "BM_HandOverListingAndPaint"}) {
+      auto found = times_.find(name);
+      if (found != times_.end()) std::printf("%s: %.0f us\n", name, Median(found->second));
+    }
+  }
+
+ private:
+  void Print(const char* what, const char* name, const char* baselineWhat,
+             const char* baselineName, double target) {
+    auto ours = times_.find(name);
+    auto base = times_.find(baselineName);
+    if (ours == times_.end() || base == times_.end()) return;
+    const double a = Median(ours->second), b = Median(base->second);
+    std::printf("\n%s: %.0f us; %s: %.0f us; ratio %.2f (target <= %.1f)\n", what, a,
+                baselineWhat, b, a / b, target);
+  }
+  static double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  }
+  std::map<std::string, std::vector<double>> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  service::Catalogue catalogue = service::LoadCatalogue(ZEZIZIV_CATALOGUE);
+  if (!catalogue.error.empty()) {
+    std::fprintf(stderr, "search_bench: catalogue: %s\n", catalogue.error.c_str());
+    return 1;
+  }
+  app::testing::StandIn service(std::move(catalogue.videos));
+  if (!service.Started() || platform::StartHeadless() == nullptr) {
+    std::fprintf(stderr, "search_bench: no service or no window system\n");
+    return 1;
+  }
+  platform::RegisterStandardControls();
+  app::testing::UseSearchBase(service.Base());
+  app::CreateSearchState();
+  app::RegisterHandlers();
+  if (platform::LoadForm(app::MainWindowLayout()) == 0) {
+    std::fprintf(stderr, "search_bench: the main window cannot be made\n");
+    return 1;
+  }
+  platform::SetWindowText(app::MainControl("keywordEdit"), core::Utf8ToGbk(kKeyword));
+
+  // One search up front: the selection benchmark picks its entry from this listing, the
+  // first one whose thumbnail is a JPEG.
+  app::StartSearch();
+  const platform::Hwnd list = app::MainControl("resultList");
+  if (!platform::RunUntil([&] { return platform::Send(list, platform::LB_GETCOUNT) == kListed; },
+                          kDeadlineMs)) {
+    std::fprintf(stderr, "search_bench: the first search listed nothing\n");
+    return 1;
+  }
+  for (int entry = 0; entry < kListed && selectedEntry < 0; ++entry) {
+    platform::Send(list, platform::LB_SETCURSEL, platform::WParam(entry));
+    app::SelectResult();
+    const std::string& thumbnail = app::State().currentRecord.thumbnail;
+    if (thumbnail.size() > 4 && thumbnail.substr(thumbnail.size() - 4) == ".jpg") {
+      selectedEntry = entry;
+      thumbnailAddress = thumbnail;
+    }
+  }
+  if (selectedEntry < 0) {
+    std::fprintf(stderr, "search_bench: no listed result has a JPEG thumbnail\n");
+    return 1;
+  }
+
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  platform::Stop();
+  service.Stop();
+  return 0;
+}
