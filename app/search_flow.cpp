@@ -1,5 +1,7 @@
 #include "app/search_flow.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/main_window.h"
@@ -68,7 +70,8 @@ void NextPage() {
 void PreviousPage() {
   SearchState& state = State();
   const int32_t current = state.pageNumber.load();
-  if (current - 1 < 1) {
+  // Widened: after a wrap-around the page number may be the smallest int32_t.
+  if (int64_t(current) - 1 < 1) {
     platform::ShowMessageBox(NoPreviousPageText(), MessageCaptionText());
     ShowLoading(platform::Show::Hide);
     return;

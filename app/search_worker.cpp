@@ -4,6 +4,15 @@
 //
 // A worker ended by force (a newer worker took the slot, or ListResults has listed its
 // delivery) has its requests dropped; it notices at its next step and returns.
+//
+//   state       entered when                        left when
+//   fetching    a starting operation started it     it writes resultsBuffer (delivering),
+//                                                   a first search finds nothing (finished),
+//                                                   a newer worker takes the slot (ended, -1)
+//   delivering  it writes resultsBuffer and waits   ListResults ends it by force (ended, -1)
+//               inside the write
+//   finished    the not-found entry is appended     it returns (ended, exit code 0)
+//               and loadingLabel hidden
 
 #include <string>
 
