@@ -1,12 +1,72 @@
 #include "app/program_start.h"
 
+#include <cstdio>
+#include <string>
+
+#include "app/handlers.h"
+#include "app/main_window.h"
+#include "app/search_flow.h"
+#include "app/search_state.h"
+#include "platform/form.h"
+#include "platform/messages.h"
+#include "platform/profile.h"
+#include "platform/run_context.h"
+#include "platform/window.h"
+
 namespace app {
 
-// The start-up sequence comes with the main window.
-void ProgramStart() {}
-void MainWindowCreated() {}
-void CloseAbout() {}
-void ExitCleanup() {}
+platform::Hwnd LoadProgram() {
+  CreateSearchState();
+  // The kit's picture box and button objects are made here once the kit exists.
+  platform::RegisterExitCleanup(ExitCleanup);
+  // KitStartup goes here once the kit exists.
+  RegisterHandlers();
+  return platform::LoadForm(MainWindowLayout());
+}
+
+void RunProgramLoop() {
+  // The main window owns every other window of the program, so when it is gone nothing
+  // the user could reach is left; a stray unowned window must not keep the process alive.
+  platform::Msg msg;
+  while (platform::FormWindow(MainWindowLayout()) != 0 && platform::GetMessage(msg)) {
+    platform::DispatchMessage(msg);
+  }
+}
+
+void ProgramStart() {
+  std::string why;
+  if (!platform::StartForms(platform::DisplayChoice::FromEnvironment, &why)) {
+    std::fprintf(stderr,
+                 "zeziziv: %s\n"
+                 "zeziziv needs a graphical screen (DISPLAY or WAYLAND_DISPLAY). Without one, "
+                 "run it on a virtual screen:\n  xvfb-run -a %s/zeziziv\n",
+                 why.c_str(), platform::RunDirectory().c_str());
+    platform::ExitWithCode(1);
+  }
+  if (LoadProgram() == 0) platform::ExitWithCode(1);
+  RunProgramLoop();
+  platform::ExitWithCode(0);
+}
+
+void MainWindowCreated() {
+  ApplySkin();
+  const std::string keyword =
+      platform::ReadIniValue(platform::RunDirectory() + "/system.ini", "app", "keyword");
+  const platform::Hwnd keywordEdit = MainControl("keywordEdit");
+  platform::SetWindowText(keywordEdit, keyword);
+  // Whatever the box holds now starts the search, untrimmed.
+  if (!platform::GetWindowText(keywordEdit).empty()) StartSearch();
+}
+
+void CloseAbout() { platform::DestroyForm(AboutWindowLayout()); }
+
+// A search worker may still be running: the state object stays (see ReleaseSearchState)
+// and the worker is neither waited for nor stopped.
+void ExitCleanup() {
+  ReleaseSearchState();
+  // The kit's frame-dimension buffer and its two objects are released here once it exists.
+}
+
 void ApplySkin() {}
 
 }  // namespace app
