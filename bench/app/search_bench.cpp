@@ -145,6 +145,11 @@ void BM_StartSearchToListed(benchmark::State& state) {
            platform::Send(list, platform::LB_GETCOUNT) == kListed;
   };
   for (auto _ : state) {
+    // The previous listing is painted first, outside the measurement: a person does not
+    // search again within a millisecond of a listing.
+    state.PauseTiming();
+    platform::RunUntilIdle();
+    state.ResumeTiming();
     app::StartSearch();
     if (!platform::RunUntil(listed, kDeadlineMs)) {
       state.SkipWithError("the list was not filled in time");
