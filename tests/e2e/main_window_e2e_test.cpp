@@ -1,0 +1,111 @@
+// The program itself on a real X screen (Xvfb) through the sdl back-end: the main window
+// before any search, checked at sample points against its layout and kept as a screenshot
+// artifact, then ended with Esc in the keyword box (exit code 0).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/x_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kBody = 0xFF002E3E, kStrip = 0xFF33B5E5, kWhite = 0xFFFFFFFF,
+                   kBlack = 0xFF000000, kScreen = 0xFF000000;
+// Centred on the 1280 x 1024 screen.
+constexpr int kLeft = (1280 - 575) / 2, kTop = (1024 - 550) / 2;
+
+#define EXPECT_PIXEL(shot, x, y, color, what)                                               \
+  EXPECT_TRUE(e2e::NearColor((shot).At(kLeft + (x), kTop + (y)), color, 12))                \
+      << (what) << " at (" << (x) << ", " << (y) << "): "                                   \
+      << e2e::ColorText((shot).At(kLeft + (x), kTop + (y))) << ", expected "                \
+      << e2e::ColorText(color)
+
+class MainWindowOnScreen : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!server_.Start(&why)) GTEST_SKIP() << "Xvfb cannot start, so no real screen: " << why;
+    // A folder of its own, so no system.ini from elsewhere starts a search.
+    std::random_device random;
+    folder_ = fs::temp_directory_path() / ("zeziziv e2e " + std::to_string(random()));
+    fs::create_directories(folder_);
+    fs::copy_file(ZEZIZIV_PROGRAM, folder_ / "zeziziv");
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  e2e::XServer server_;
+  fs::path folder_;
+};
+
+TEST_F(MainWindowOnScreen, LaidOutBeforeAnySearchAndEndedWithEsc) {
+  e2e::Child program({(folder_ / "zeziziv").string()});
+  ASSERT_TRUE(program.Started());
+
+  // Shown and painted: the accent strip along the top is the last thing a blank window
+  // would have.
+  e2e::Screenshot shot;
+  const std::string path = e2e::ArtifactsDir() + "/main_window.png";
+  int code = -1;
+  const bool painted = e2e::PumpUntil(
+      [&] {
+        return program.Exited(&code) ||
+               (shot.width > 0 && e2e::NearColor(shot.At(kLeft + 300, kTop + 1), kStrip, 12) &&
+                e2e::NearColor(shot.At(kLeft + 560, kTop + 540), kBody, 12));
+      },
+      [&] { e2e::TakeScreenshot(path, &shot); }, 20000);
+  ASSERT_FALSE(program.Exited(&code)) << "the program ended at once with " << code;
+  ASSERT_TRUE(painted) << "the main window did not appear within 20 s; see " << path;
+
+  EXPECT_PIXEL(shot, -2, -2, kScreen, "the screen around the window");
+  EXPECT_PIXEL(shot, 576, 200, kScreen, "the screen right of the window");
+  EXPECT_PIXEL(shot, 560, 60, kBody, "the window's body");
+  EXPECT_PIXEL(shot, 300, 545, kBody, "the window's body below the list");
+  EXPECT_PIXEL(shot, 0, 0, kStrip, "the accent strip's left end");
+  EXPECT_PIXEL(shot, 574, 3, kStrip, "the accent strip's right end");
+  EXPECT_PIXEL(shot, 380, 5, kBody, "below the strip");
+  EXPECT_PIXEL(shot, 240, 60, kWhite, "the keyword box");
+  EXPECT_PIXEL(shot, 100, 300, kBody, "the list area");
+  EXPECT_PIXEL(shot, 560, 300, kBody, "the list area's right end");
+  EXPECT_PIXEL(shot, 500, 105, kBlack, "the caption panel over the colour bars");
+
+  // The colour bars stretched to 147 x 104: seven bars of 21 pixels above the panel.
+  const uint32_t bars[] = {0xFFFFFFFF, 0xFFFFFF00, 0xFF00FFFF, 0xFF00FF00,
+                           0xFFFF00FF, 0xFFFF0000, 0xFF0000FF};
+  for (int bar = 0; bar < 7; ++bar) {
+    EXPECT_TRUE(e2e::NearColor(shot.At(kLeft + 396 + 21 * bar + 10, kTop + 30), bars[bar], 24))
+        << "bar " << bar << ": " << e2e::ColorText(shot.At(kLeft + 396 + 21 * bar + 10, kTop + 30));
+  }
+  EXPECT_PIXEL(shot, 395, 30, kBody, "left of the preview");
+  EXPECT_PIXEL(shot, 544, 30, kBody, "right of the preview");
+
+  // "视频预览" in white over the panel's upper left, "当前页面：" in grey on the body.
+  int white = 0, grey = 0;
+  for (int y = 57; y < 80; ++y) {
+    for (int x = 400; x < 470; ++x) white += e2e::NearColor(shot.At(kLeft + x, kTop + y), kWhite, 16);
+  }
+  for (int y = 96; y < 120; ++y) {
+    for (int x = 208; x < 312; ++x) grey += e2e::NearColor(shot.At(kLeft + x, kTop + y), 0xFFC0C0C0, 40);
+  }
+  EXPECT_GT(white, 20) << "the preview title";
+  EXPECT_GT(grey, 10) << "the page label";
+
+  // Esc in the keyword box closes the window and ends the program with 0.
+  EXPECT_EQ(e2e::Run({"xdotool", "mousemove", std::to_string(kLeft + 100),
+                      std::to_string(kTop + 55), "click", "1", "key", "Escape"}),
+            0);
+  const bool ended = e2e::PumpUntil([&] { return program.Exited(&code); },
+                                    [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }, 20000);
+  ASSERT_TRUE(ended) << "the program did not end after Esc";
+  EXPECT_EQ(code, 0);
+}
+
+}  // namespace
