@@ -6,7 +6,14 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)"
+cmake --build build -j "$(nproc)" --target zeziziv zeziziv-service
+
+# The program needs a screen; say so before anything starts in the background.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so the program has no screen." >&2
+  echo "run: run it on a virtual screen instead: xvfb-run -a -s '-screen 0 1280x1024x24' scripts/run.sh" >&2
+  exit 1
+fi
 
 port=38765
 service_pid=""
@@ -24,13 +31,7 @@ if [ -x build/service/zeziziv-service ]; then
 else
   echo "run: the stand-in search service is not built yet" >&2
 fi
-if [ ! -x build/app/zeziziv ]; then
-  echo "run: the program's window is not built yet; only the search core and the service exist." >&2
-  [ -n "$service_pid" ] && { echo "run: the service listens on http://127.0.0.1:$port (Ctrl+C stops it)" >&2; wait "$service_pid"; }
-  exit 0
-fi
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "run: no display. Run it under a virtual one: xvfb-run -a -s '-screen 0 1280x1024x24' scripts/run.sh" >&2
-  exit 1
-fi
-build/app/zeziziv
+# The service is stopped by the trap when the program exits; the program's exit code is ours.
+status=0
+build/app/zeziziv || status=$?
+exit "$status"
