@@ -5,7 +5,6 @@
 #include "app/menus.h"
 #include "app/search_flow.h"
 #include "app/search_state.h"
-#include "platform/form.h"
 #include "platform/run_context.h"
 #include "platform/shell.h"
 
@@ -50,9 +49,8 @@ void OpenHelpPage() { platform::OpenUrl(HelpPageAddress()); }
 
 void OpenUpdatePage() { platform::OpenUrl(UpdatePageAddress()); }
 
-// Loading a form that is already open restores or activates it, so a second choice brings
-// the one window forward.
-void ShowAbout() { platform::LoadForm(AboutWindowLayout(), platform::FormWindow(MainWindowLayout())); }
+// An about window that is open already is restored or activated, not made twice.
+void ShowAbout() { OpenAboutWindow(); }
 
 void ExitProgram() { platform::ExitWithCode(0); }
 
