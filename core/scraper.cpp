@@ -26,7 +26,6 @@ constexpr BytePattern kThumbnailEnd{"\" onerror=\"this.src='"};
 constexpr BytePattern kLinkEnd{"\"  _log_type=\"3\" "};
 static_assert(kLinkEnd.bytes().size() == 17);
 constexpr BytePattern kTitleStart{"<a title=\""};
-constexpr std::string_view kEmptyRecord = "{||}";
 
 // The redirect prefix for a service base, prepared for searching. It is kept per thread
 // so that listing a page does not build it anew for every block.
