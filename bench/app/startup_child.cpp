@@ -14,22 +14,31 @@
 
 namespace {
 
-// With ZEZIZIV_BENCH_PHASES set, the milliseconds each phase took go to standard error.
+// With ZEZIZIV_BENCH_PHASES set, the wall and CPU milliseconds each phase took go to
+// standard error ("start" is the process's CPU time before main: loading and relocating).
 void Phase(const char* name) {
   static const bool report = std::getenv("ZEZIZIV_BENCH_PHASES") != nullptr;
-  static double last = 0;
+  static double lastWall = -1, lastCpu = 0;
   if (!report) return;
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const double ms = double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-  if (last != 0) std::fprintf(stderr, "%-12s %6.1f ms\n", name, ms - last);
-  last = ms;
+  auto ms = [](clockid_t clock) {
+    timespec now;
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+  };
+  const double wall = ms(CLOCK_MONOTONIC), cpu = ms(CLOCK_PROCESS_CPUTIME_ID);
+  if (lastWall >= 0) {
+    std::fprintf(stderr, "%-12s %6.1f ms wall %6.1f ms cpu\n", name, wall - lastWall, cpu - lastCpu);
+  } else {
+    std::fprintf(stderr, "%-12s %6s         %6.1f ms cpu\n", name, "", cpu);
+  }
+  lastWall = wall;
+  lastCpu = cpu;
 }
 
 }  // namespace
 
 int main() {
-  Phase("main");
+  Phase("start");
   std::string why;
   if (!platform::StartForms(platform::DisplayChoice::Screen, &why)) {
     std::fprintf(stderr, "startup_child: %s\n", why.c_str());

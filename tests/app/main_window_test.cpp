@@ -10,6 +10,7 @@
 #include "core/encoding.h"
 #include "platform/controls/button.h"
 #include "platform/controls/edit.h"
+#include "platform/controls/list_box.h"
 #include "platform/controls/static_control.h"
 #include "platform/form.h"
 #include "platform/gdi.h"
@@ -258,6 +259,55 @@ TEST_F(MainWindowTest, TheProgramIconShowsAtItsNaturalSixteenPixels) {
   EXPECT_GT(blue, 80);
   EXPECT_GT(whiteish, 8);
   EXPECT_EQ(PixelOf(window, {30, 11}), kBody) << "nothing drawn beyond the 16 pixels";
+}
+
+TEST_F(MainWindowTest, CursorsEntryHeightAndMovingByTheBody) {
+  const Hwnd window = LoadMainWindow();
+  // Hand over the six buttons, the arrow over the about window's button.
+  for (const char* name : {"exitButton", "menuButton", "searchButton", "nextPageButton",
+                           "prevPageButton", "playButton"}) {
+    const Rect r = GetWindowRect(MainControl(name));
+    screen->MoveMouse({r.left + 3, r.top + 3});
+    Pump();
+    EXPECT_EQ(screen->CurrentCursor(), Cursor::Hand) << name;
+  }
+  const Rect body = GetWindowRect(window);
+  screen->MoveMouse({body.left + 560, body.top + 60});
+  Pump();
+  EXPECT_EQ(screen->CurrentCursor(), Cursor::Arrow) << "the window's body";
+
+  // One pixel more than the list font's standard line.
+  const Hfont listFont = Hfont(Send(MainControl("resultList"), WM_GETFONT));
+  const Hdc dc = CreateCompatibleDC(0);
+  SelectObject(dc, listFont);
+  const int line = GetTextMetrics(dc).height;
+  DeleteDC(dc);
+  EXPECT_EQ(Send(MainControl("resultList"), LB_GETITEMHEIGHT), line + 1);
+
+  // Dragging the body, or a label lying on it, moves the window; dragging in the list
+  // does not.
+  struct Drag {
+    const char* what;
+    Point from;  // client point
+    bool moves;
+  } drags[] = {
+      {"the body", {560, 60}, true},
+      {"the page label", {220, 100}, true},
+      {"the result list", {300, 300}, false},
+  };
+  for (const Drag& d : drags) {
+    const Rect before = GetWindowRect(window);
+    const Point start{before.left + d.from.x, before.top + d.from.y};
+    screen->PressMouse(start);
+    Pump();
+    screen->MoveMouse({start.x + 30, start.y + 20});
+    Pump();
+    screen->ReleaseMouse({start.x + 30, start.y + 20});
+    Pump();
+    const Rect after = GetWindowRect(window);
+    const Point moved{after.left - before.left, after.top - before.top};
+    EXPECT_EQ(moved, (d.moves ? Point{30, 20} : Point{0, 0})) << d.what;
+  }
 }
 
 TEST(IconImageOfSize, TakesTheRichestImageOfThatSizeAndRefusesDamagedFiles) {
