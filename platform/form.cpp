@@ -41,6 +41,7 @@ struct FormState {
 // is for FindControl and FindHandler from other threads.
 struct Registry {
   std::mutex mutex;
+  bool loopRunning = false;  // RunFormLoop is running: the last form to go ends it
   std::vector<std::unique_ptr<FormState>> forms;
   std::map<std::string, Handler, std::less<>> handlers;
 };
@@ -184,9 +185,11 @@ const ControlState* ButtonNamed(const FormState& form, std::string_view name) {
   return nullptr;
 }
 
+// Reports a click of the button to its parent, as a click with the mouse would; the focus
+// stays where it is (Enter in an edit box searches and leaves the caret there).
 void PressButton(Hwnd button) {
-  SetFocus(button);
-  Send(button, BM_CLICK);
+  const Hwnd parent = GetParent(button);
+  Send(parent, WM_COMMAND, MakeWParam(int(GetWindowId(button)), BN_CLICKED), LParam(button));
 }
 
 // Dialog keys, looked at before the focused control gets them. True when used up.
@@ -303,9 +306,14 @@ LResult FormProc(Hwnd window, Message message, WParam wParam, LParam lParam) {
       if (DialogKey(window, window, wParam, lParam)) return 0;
       break;
     case WM_NCDESTROY: {
-      std::lock_guard lock(Forms().mutex);
-      auto& forms = Forms().forms;
-      std::erase_if(forms, [window](const auto& form) { return form->window == window; });
+      bool lastGone = false;
+      {
+        std::lock_guard lock(Forms().mutex);
+        auto& forms = Forms().forms;
+        std::erase_if(forms, [window](const auto& form) { return form->window == window; });
+        lastGone = forms.empty() && Forms().loopRunning;
+      }
+      if (lastGone) PostQuit(0);
       break;
     }
     default:
@@ -535,6 +543,14 @@ Hwnd LoadForm(const FormLayout& layout, Hwnd owner) {
     if (Hwnd focus = InitialFocus(*shown)) SetFocus(focus);
   }
   return IsWindow(window) ? window : 0;
+}
+
+int RunFormLoop() {
+  if (!IsGuiThread() || Forms().forms.empty()) return 0;
+  Forms().loopRunning = true;
+  const int code = RunMessageLoop();
+  Forms().loopRunning = false;
+  return code;
 }
 
 Hwnd FormWindow(const FormLayout& layout) {

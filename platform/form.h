@@ -125,6 +125,11 @@ bool StartForms(DisplayChoice choice = DisplayChoice::FromEnvironment,
 // the window cannot be made; the failure has then been reported in a message box.
 Hwnd LoadForm(const FormLayout& form, Hwnd owner = 0);
 
+// The program's message loop: runs until no loaded form is left (helper windows such as a
+// tooltip window, which live as long as the process, do not count) or a quit is posted.
+// Returns the quit's code, 0 when the forms ran out.
+int RunFormLoop();
+
 // The loaded window of the form, 0 when it is not loaded.
 Hwnd FormWindow(const FormLayout& form);
 

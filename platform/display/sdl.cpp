@@ -1,5 +1,7 @@
 #include "platform/display/sdl.h"
 
+#include "platform/display/sdl_pointer.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -192,24 +194,56 @@ SurfaceId SdlDisplay::CreateSurface(const SurfaceParams& params) {
   return id;
 }
 
+SurfaceId SdlDisplay::KeyboardFocusSurface() const {
+  SDL_Window* focused = SDL_GetKeyboardFocus();
+  return focused ? SurfaceOfWindowId(SDL_GetWindowID(focused)) : 0;
+}
+
+void SdlDisplay::GiveFocusBack(SurfaceId popup) {
+  if (popup != popupOpenedOver_.first) return;
+  const SurfaceId back = popupOpenedOver_.second;
+  popupOpenedOver_ = {0, 0};
+  const SurfaceId now = KeyboardFocusSurface();
+  if (now != 0 && now != popup) return;  // the keys are somewhere else by now
+  if (Surface* s = Find(back); s != nullptr && s->shown) SDL_SetWindowInputFocus(s->window);
+}
+
+bool SdlDisplay::IsPopup(SurfaceId surface) {
+  Surface* s = Find(surface);
+  return s != nullptr && s->params.frame == FrameKind::Popup;
+}
+
 void SdlDisplay::DestroySurface(SurfaceId surface) {
   Surface* s = Find(surface);
   if (s == nullptr) return;
+  const bool popup = s->params.frame == FrameKind::Popup;
   byWindowId_.erase(SDL_GetWindowID(s->window));
   SDL_DestroyWindow(s->window);
   surfaces_.erase(surface);
+  if (popup) GiveFocusBack(surface);
 }
 
 void SdlDisplay::ShowSurface(SurfaceId surface, bool show) {
   Surface* s = Find(surface);
   if (s == nullptr || s->shown == show) return;
   s->shown = show;
+  const bool popup = s->params.frame == FrameKind::Popup;
+  // Where no window manager runs, SDL hands the keyboard to every window it shows, popups
+  // included, and to nobody once that window goes. A menu or a tip must not take the keys
+  // from the window below: give them straight back, and again when the popup goes.
+  if (popup && show) popupOpenedOver_ = {surface, KeyboardFocusSurface()};
   if (show) {
     SDL_ShowWindow(s->window);  // mapped on top of the stack
+    if (popup) {
+      if (Surface* below = Find(popupOpenedOver_.second); below != nullptr && below->shown) {
+        SDL_SetWindowInputFocus(below->window);
+      }
+    }
     KeepOwnedAbove(surface);
     if (!s->params.topmost && s->params.frame != FrameKind::Popup) KeepTopmostAbove();
   } else {
     SDL_HideWindow(s->window);
+    if (popup) GiveFocusBack(surface);
   }
 }
 
@@ -352,6 +386,17 @@ Point SdlDisplay::ScreenPoint(SurfaceId surface, int x, int y) {
   return {left + x, top + y};
 }
 
+Point SdlDisplay::PointerNow(SurfaceId surface, int x, int y) {
+  // While a window is dragged by its body, the window position SDL knows runs ahead of the
+  // one the queued motion was measured against; window position plus local point would then
+  // overshoot and the drag would run away from the pointer. The display server knows where
+  // the pointer really is.
+  Surface* s = Find(surface);
+  Point screen;
+  if (s != nullptr && QueryPointerOnScreen(s->window, &screen.x, &screen.y)) return screen;
+  return ScreenPoint(surface, x, y);
+}
+
 bool SdlDisplay::TranslateWindowEvent(const SDL_Event& event, Event& out) {
   const SurfaceId surface = SurfaceOfWindowId(event.window.windowID);
   Surface* s = Find(surface);
@@ -374,12 +419,18 @@ bool SdlDisplay::TranslateWindowEvent(const SDL_Event& event, Event& out) {
       out.point = at;
       return true;
     }
+    // Popups never have the keyboard as far as the window system knows, and a loss that
+    // was only the way into one of our popups (or is over already) is no loss.
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+      if (IsPopup(surface)) return false;
       out.kind = Event::Kind::FocusGained;
       return true;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_FOCUS_LOST: {
+      const SurfaceId now = KeyboardFocusSurface();
+      if (IsPopup(surface) || now == surface || IsPopup(now)) return false;
       out.kind = Event::Kind::FocusLost;
       return true;
+    }
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_SHOWN:
@@ -404,12 +455,8 @@ bool SdlDisplay::Translate(const SDL_Event& event, Event& out) {
       out.surface = SurfaceOfWindowId(event.motion.windowID);
       if (out.surface == 0) return false;
       out.kind = Event::Kind::MouseMove;
-      // Where the pointer is on the screen, not where the window was when the motion was
-      // recorded: while the window is being dragged by its body the two differ, and
-      // adding a stale window position to the local point makes the drag shake.
-      int x = 0, y = 0;
-      SDL_GetGlobalMouseState(&x, &y);
-      out.point = {x, y};
+      out.point = PointerNow(out.surface, event.motion.x, event.motion.y);
+      lastMove_ = out.point;
       return true;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -422,10 +469,25 @@ bool SdlDisplay::Translate(const SDL_Event& event, Event& out) {
       buttonsHeld_ = std::max(0, buttonsHeld_ + (down ? 1 : -1));
       if (down) {
         out.point = ScreenPoint(out.surface, event.button.x, event.button.y);
+        // Where no window manager runs, nobody gives a clicked window the keyboard; do it
+        // here (a window manager has done it already, and this changes nothing then).
+        Surface* s = Find(out.surface);
+        if (s != nullptr && s->params.frame != FrameKind::Popup &&
+            SDL_GetKeyboardFocus() != s->window) {
+          SDL_SetWindowInputFocus(s->window);
+        }
       } else {
-        int x = 0, y = 0;
-        SDL_GetGlobalMouseState(&x, &y);
-        out.point = {x, y};
+        out.point = PointerNow(out.surface, event.button.x, event.button.y);
+        // SDL drops a motion whose point in the window equals the last one, which is what a
+        // window dragged by its body sees when it has kept up with the pointer. The release
+        // then ends the drag short of where the pointer is; report the last stretch first.
+        if (out.point != lastMove_) {
+          Event move = out;
+          move.kind = Event::Kind::MouseMove;
+          pending_.push_back(out);
+          out = move;
+          lastMove_ = out.point;
+        }
       }
       return true;
     }
@@ -436,9 +498,7 @@ bool SdlDisplay::Translate(const SDL_Event& event, Event& out) {
       const int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y
                                                                           : event.wheel.y;
       out.wheel = notches * 120;
-      int x = 0, y = 0;
-      SDL_GetGlobalMouseState(&x, &y);
-      out.point = {x, y};
+      out.point = PointerNow(out.surface, event.wheel.mouseX, event.wheel.mouseY);
       return true;
     }
     case SDL_KEYDOWN:
@@ -472,6 +532,11 @@ bool SdlDisplay::Translate(const SDL_Event& event, Event& out) {
 }
 
 bool SdlDisplay::WaitEvent(Event& out, int timeoutMs) {
+  if (!pending_.empty()) {
+    out = std::move(pending_.front());
+    pending_.pop_front();
+    return true;
+  }
   const uint64_t deadline = timeoutMs > 0 ? SDL_GetTicks64() + uint64_t(timeoutMs) : 0;
   for (;;) {
     SDL_Event event;

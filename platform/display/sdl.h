@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <deque>
+#include <utility>
 
 #include "platform/display/display.h"
 
@@ -70,8 +71,12 @@ class SdlDisplay : public Display {
   bool Translate(const SDL_Event& event, Event& out);
   bool TranslateWindowEvent(const SDL_Event& event, Event& out);
   Point ScreenPoint(SurfaceId surface, int x, int y);
+  Point PointerNow(SurfaceId surface, int x, int y);
   void KeepOwnedAbove(SurfaceId owner);
   void KeepTopmostAbove();
+  SurfaceId KeyboardFocusSurface() const;
+  void GiveFocusBack(SurfaceId popup);
+  bool IsPopup(SurfaceId surface);
 
   std::map<SurfaceId, Surface> surfaces_;
   std::map<uint32_t, SurfaceId> byWindowId_;
@@ -81,6 +86,10 @@ class SdlDisplay : public Display {
   bool composing_ = false;
   bool textInput_ = false;
   int buttonsHeld_ = 0;
+  Point lastMove_;             // the point of the last mouse move reported
+  std::deque<Event> pending_;  // translated and waiting to be handed out
+  // The popup shown last and the surface that had the keyboard before it.
+  std::pair<SurfaceId, SurfaceId> popupOpenedOver_{0, 0};
 
   // Wake may come from any thread, also while the display is being torn down.
   std::mutex wakeMutex_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -272,6 +273,29 @@ TEST_F(SdlDisplayTest, KeysAndTypedTextIncludingChinese) {
       "typed text");
   EXPECT_EQ(typed, "ab 中文");
   display_->StopTextInput();
+}
+
+// A popup menu or tip shown over the focused window must not take its keys, nor leave the
+// keyboard with nobody when it goes.
+TEST_F(SdlDisplayTest, PopupsLeaveTheKeyboardWhereItWas) {
+  Shown main = Make({100, 80, 300, 230}, kRed);
+  display_->RaiseSurface(main.id, true);
+  Pump(200);
+  Shown popup = Make({150, 120, 250, 180}, kGreen, FrameKind::Popup, main.id);
+  for (const Event& event : Pump(300)) {
+    EXPECT_NE(event.kind, Event::Kind::FocusLost) << "surface " << event.surface;
+  }
+  Xdotool({"key", "x"});
+  std::vector<Event> got =
+      PumpFor([](const Event& e) { return e.kind == Event::Kind::KeyDown; }, "key with a popup");
+  EXPECT_EQ(got.back().key, uint32_t('X'));
+
+  display_->DestroySurface(popup.id);
+  made_.erase(std::find(made_.begin(), made_.end(), popup.id));
+  Pump(100);
+  Xdotool({"key", "y"});
+  got = PumpFor([](const Event& e) { return e.kind == Event::Kind::KeyDown; }, "key after the popup");
+  EXPECT_EQ(got.back().key, uint32_t('Y'));
 }
 
 TEST_F(SdlDisplayTest, TitleClipboardAndIcon) {

@@ -146,19 +146,62 @@ int Run(const std::vector<std::string>& args, std::string* output, int deadlineM
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-Child::Child(const std::vector<std::string>& args) {
+Child::Child(const std::vector<std::string>& args, bool captureOutput) {
   std::vector<std::string> copy = args;
   std::vector<char*> argv;
   for (auto& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
+  int ends[2] = {-1, -1};
+  if (captureOutput && pipe(ends) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (captureOutput) {
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+  }
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0) pid_ = pid;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) pid_ = pid;
+  posix_spawn_file_actions_destroy(&actions);
+  if (captureOutput) {
+    close(ends[1]);
+    output_ = ends[0];
+  }
 }
 
 Child::~Child() {
+  if (output_ >= 0) close(output_);
   if (pid_ <= 0 || exited_) return;
   kill(pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
+}
+
+bool Child::WaitForLine(std::string_view prefix, std::string* line, int deadlineMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
+  for (;;) {
+    for (; nextLine_ < lines_.size(); ++nextLine_) {
+      if (lines_[nextLine_].rfind(prefix, 0) == 0) {
+        if (line) *line = lines_[nextLine_];
+        ++nextLine_;
+        return true;
+      }
+    }
+    const int left = MillisecondsLeft(deadline);
+    if (output_ < 0 || left <= 0) return false;
+    pollfd wait{output_, POLLIN, 0};
+    if (poll(&wait, 1, left) <= 0) continue;
+    char buffer[4096];
+    const ssize_t got = read(output_, buffer, sizeof buffer);
+    if (got <= 0) {
+      close(output_);
+      output_ = -1;
+      continue;
+    }
+    partial_.append(buffer, size_t(got));
+    for (size_t end; (end = partial_.find('\n')) != std::string::npos;) {
+      lines_.push_back(partial_.substr(0, end));
+      partial_.erase(0, end + 1);
+    }
+  }
 }
 
 bool Child::Exited(int* code) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace e2e {
@@ -40,16 +41,27 @@ int Run(const std::vector<std::string>& argv, std::string* output = nullptr,
 // undoes right after each key, so the events must be read while it runs).
 class Child {
  public:
-  explicit Child(const std::vector<std::string>& argv);
+  // With captureOutput, its standard output is read line by line (WaitForLine).
+  explicit Child(const std::vector<std::string>& argv, bool captureOutput = false);
   ~Child();  // kills it when still running
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
   bool Started() const { return pid_ > 0; }
   // True once it has exited; *code gets its exit status (-1 when killed by a signal).
   bool Exited(int* code);
+  // Waits for the next output line that starts with the prefix (lines before it are
+  // passed over); false when none came before the deadline or the output ended.
+  bool WaitForLine(std::string_view prefix, std::string* line = nullptr,
+                   int deadlineMs = 20000);
+  // Every line read so far.
+  const std::vector<std::string>& Lines() const { return lines_; }
 
  private:
   int pid_ = -1;
+  int output_ = -1;  // read end of the output pipe
+  std::string partial_;
+  std::vector<std::string> lines_;
+  size_t nextLine_ = 0;
   bool exited_ = false;
   int code_ = -1;
 };

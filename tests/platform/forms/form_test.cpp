@@ -309,6 +309,7 @@ TEST_F(FormTest, EnterPressesTheDefaultButtonUnlessAButtonHasTheFocus) {
     events.clear();
     Key(VK_RETURN);
     EXPECT_EQ(events, std::vector<std::string>{c.expectedEvent}) << "focus on " << c.focus;
+    EXPECT_EQ(GetFocus(), Control(c.focus)) << "focus on " << c.focus;
   }
 
   // While an input method composes, Enter is the input method's.
@@ -330,7 +331,7 @@ TEST_F(FormTest, AltAndTheMnemonicPressItsButton) {
   events.clear();
   Key('A', MOD_ALT);
   EXPECT_EQ(events, std::vector<std::string>{"Ok"});
-  EXPECT_EQ(GetFocus(), Control("ok"));
+  EXPECT_EQ(GetFocus(), Control("keyword")) << "pressing by key leaves the focus alone";
   events.clear();
   Key('B', MOD_ALT);  // no button has B
   Key('A');           // without Alt it is an ordinary key
@@ -352,6 +353,28 @@ TEST_F(FormTest, EscClosesTheWindowAndUnloadsTheForm) {
   EXPECT_NE(again, 0u);
   EXPECT_NE(again, window);
   EXPECT_NE(Control("keyword"), keyword);
+}
+
+// The program's loop ends when its last form goes, though a helper window (a tooltip
+// window, say) lives on; it is not ended by a form that goes while another stays.
+TEST_F(FormTest, TheLoopEndsWithTheLastForm) {
+  const Hwnd helper = CreateWindow(0, "Static", "", WS_POPUP, 0, 0, 10, 10, 0);
+  ASSERT_NE(helper, 0u);
+  const Hwnd main = Load();
+  Load(kAbout, main);
+  SetActiveWindow(FormWindow(kAbout));
+  RunUntilIdle();
+  events.clear();
+  screen_->PressKey(VK_ESCAPE);  // closes the about form only
+  RegisterHandler("Exit", [] {
+    Log("Exit");
+    DestroyForm(kForm);
+  });
+  screen_->Click(OnScreen({20, 20}));  // exit, once the loop runs
+  EXPECT_EQ(RunFormLoop(), 0);
+  EXPECT_EQ(events, std::vector<std::string>{"Exit"}) << "the loop ran past the first Esc";
+  EXPECT_EQ(FormWindow(kForm), 0u);
+  EXPECT_TRUE(IsWindow(helper));
 }
 
 TEST_F(FormTest, WithoutEscClosingOrADefaultButtonTheKeysGoToTheControl) {
