@@ -39,7 +39,7 @@ void ProgramStart() {
     std::fprintf(stderr,
                  "zeziziv: %s\n"
                  "zeziziv needs a graphical screen (DISPLAY or WAYLAND_DISPLAY). Without one, "
-                 "run it on a virtual screen:\n  xvfb-run -a %s/zeziziv\n",
+                 "run it on a virtual screen:\n  xvfb-run -a '%s/zeziziv'\n",
                  why.c_str(), platform::RunDirectory().c_str());
     platform::ExitWithCode(1);
   }
