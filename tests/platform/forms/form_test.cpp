@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "platform/gdi.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
+#include "platform/run_context.h"
 #include "platform/window.h"
 
 namespace {
@@ -486,6 +489,22 @@ TEST_F(FormTest, AParentThatIsMissingMakesNoWindowAndIsReported) {
   EXPECT_EQ(LoadForm(broken), 0u);
   EXPECT_EQ(FormWindow(broken), 0u);
   EXPECT_TRUE(GetTopLevelWindows().empty());
+}
+
+// Starting the form layer as the tests ask for it: the headless screen, the standard
+// controls, and the program's directory as the current one.
+TEST(StartForms, HeadlessWhenTheEnvironmentAsks) {
+  ASSERT_EQ(setenv("ZEZIZIV_DISPLAY", "headless", 1), 0);
+  std::string error;
+  ASSERT_TRUE(StartForms(DisplayChoice::FromEnvironment, &error)) << error;
+  EXPECT_EQ(GetScreenSize(), (Size{1280, 1024}));
+  EXPECT_TRUE(IsClassRegistered("Button"));
+  EXPECT_TRUE(IsClassRegistered("tooltips_class32"));
+  EXPECT_EQ(std::filesystem::current_path().string(), RunDirectory());
+  EXPECT_FALSE(StartForms(DisplayChoice::Headless, &error)) << "started twice";
+  EXPECT_FALSE(error.empty());
+  Stop();
+  unsetenv("ZEZIZIV_DISPLAY");
 }
 
 }  // namespace
