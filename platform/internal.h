@@ -110,6 +110,9 @@ bool NeedsCarry();
 bool Carry(const std::function<void()>& work);
 // Runs requests waiting from other threads, one at a time; true when any ran.
 bool RunCarried();
+// A request is waiting. Checked right before the loop blocks: a poll of the display may have
+// taken the wake-up that came with it, while any later wake-up stays for the blocking wait.
+bool CarryPending();
 // Releases every waiting request of the thread (they return 0).
 void DropRequestsOf(const ThreadRecord* thread);
 ThreadRecord* CurrentThreadRecord();

@@ -181,7 +181,7 @@ bool NextMessage(Msg& out, const std::function<bool()>* done) {
     if (done && (*done)()) return false;
     Step step = PumpStep(out);
     if (step == Step::Message) return true;
-    if (step == Step::Worked) continue;
+    if (step == Step::Worked || CarryPending()) continue;
     display::Event event;
     if (c->display->WaitEvent(event, NextTimerWait())) HandleEvent(event);
   }
@@ -372,12 +372,15 @@ bool RunUntil(const std::function<bool()>& done, unsigned timeoutMs) {
     Msg msg;
     Step step = PumpStep(msg);
     if (step == Step::Message) DispatchMessage(msg);
-    if (step != Step::Idle) continue;
+    if (step != Step::Idle || CarryPending()) continue;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
+    // done() may turn true on another thread without a wake-up: look again soon.
+    constexpr int kSliceMs = 5;
     int wait = NextTimerWait();
-    int timeout = wait < 0 ? int(left.count()) : std::min<int>(wait, int(left.count()));
+    int timeout = std::min<int>(int(left.count()), kSliceMs);
+    if (wait >= 0) timeout = std::min(timeout, wait);
     display::Event event;
     if (c->display->WaitEvent(event, timeout)) HandleEvent(event);
   }

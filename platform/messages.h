@@ -170,8 +170,9 @@ void RunModalLoop(const std::function<bool()>& done);
 // and the headless display use it as their pump.
 void RunUntilIdle();
 
-// Runs messages (waiting for work when there is none) until done() is true or timeoutMs of
-// real time have passed; returns done(). For tests that wait on other threads.
+// Runs messages (waiting for work when there is none, a few milliseconds at a time) until
+// done() is true or timeoutMs of real time have passed; returns done(). For tests that wait
+// on other threads, whose conditions may change without waking the loop.
 bool RunUntil(const std::function<bool()>& done, unsigned timeoutMs);
 
 }  // namespace platform

@@ -97,6 +97,12 @@ bool RunCarried() {
   return any;
 }
 
+bool CarryPending() {
+  CarryQueue& queue = Queue();
+  std::lock_guard lock(queue.mutex);
+  return !queue.pending.empty();
+}
+
 void DropRequestsOf(const ThreadRecord* thread) {
   CarryQueue& queue = Queue();
   std::lock_guard lock(queue.mutex);

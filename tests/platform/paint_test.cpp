@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "headless_fixture.h"
+#include "platform/decode/decode.h"
 #include "platform/image.h"
 #include "platform/memory.h"
 #include "png_fixture.h"
@@ -306,6 +308,26 @@ TEST_F(PaintTest, BeginPaintReportsAnEraseThatWasNotDone) {
   InvalidateRect(top, nullptr, Erase::No);
   RunUntilIdle();
   EXPECT_EQ(GetProp(top, "erase"), 1u);
+}
+
+TEST_F(PaintTest, TheScreenOfASurfaceSavesAsPng) {
+  Hwnd top = Filled(0, {10, 10, 30, 20}, kBlue);
+  RunUntilIdle();
+  std::string path = ::testing::TempDir() + "headless_surface.png";
+  ASSERT_TRUE(screen->SavePng(SurfaceOf(top), path));
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::string bytes;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, n);
+  std::fclose(file);
+  std::remove(path.c_str());
+  std::optional<Pixels> saved = DecodeImage(bytes);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->width, 20);
+  EXPECT_EQ(saved->height, 10);
+  EXPECT_EQ(saved->argb[5 * 20 + 5], 0xFF0000FFu);
+  EXPECT_FALSE(screen->SavePng(9999, path));
 }
 
 TEST_F(PaintTest, TheClassBrushErases) {

@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "headless_fixture.h"
@@ -124,8 +129,15 @@ std::atomic<bool> modalOpen{false};
 LResult ModalOnRequest(Hwnd w, Message m, WParam wp, LParam lp) {
   if (m == WM_USER + 1) {
     modalOpen = true;
-    RunModalLoop([&] { return GetProp(w, "done") != 0; });
-    return 11;
+    // A timer keeps the loop looking at its condition, so a lost wake-up fails the test at
+    // the deadline instead of hanging it.
+    SetTimer(w, 1, 100);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+    RunModalLoop([&] {
+      return GetProp(w, "done") != 0 || std::chrono::steady_clock::now() > deadline;
+    });
+    KillTimer(w, 1);
+    return GetProp(w, "done") ? 11 : -1;
   }
   if (m == WM_USER + 2) {
     SetProp(w, "done", 1);
@@ -136,19 +148,25 @@ LResult ModalOnRequest(Hwnd w, Message m, WParam wp, LParam lp) {
 
 TEST_F(ThreadTest, TheGuiThreadServesOtherThreadsInsideAModalLoop) {
   RegisterClass({"TestModalServer", ModalOnRequest});
-  Hwnd w = TopLevel({0, 0, 10, 10}, "TestModalServer");
-  modalOpen = false;
-  std::atomic<LResult> first{0}, second{0};
-  Hthread opener = StartThread([&] { first = Send(w, WM_USER + 1); });
-  Hthread closer = StartThread([&] {
-    while (!modalOpen) std::this_thread::yield();
-    second = Send(w, WM_USER + 2);
-  });
-  ASSERT_TRUE(RunUntil([&] { return WaitForThread(opener, 0) && WaitForThread(closer, 0); },
-                       kDeadlineMs))
-      << "deadlock: the modal loop did not serve the second thread";
-  EXPECT_EQ(first.load(), 11);
-  EXPECT_EQ(second.load(), 22);
+  // Many rounds: a wake-up lost between the loop's last look at the queue and its wait
+  // shows only now and then.
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    Hwnd w = TopLevel({0, 0, 10, 10}, "TestModalServer");
+    modalOpen = false;
+    std::atomic<LResult> first{0}, second{0};
+    Hthread opener = StartThread([&] { first = Send(w, WM_USER + 1); });
+    Hthread closer = StartThread([&] {
+      while (!modalOpen) std::this_thread::yield();
+      second = Send(w, WM_USER + 2);
+    });
+    ASSERT_TRUE(RunUntil([&] { return WaitForThread(opener, 0) && WaitForThread(closer, 0); },
+                         kDeadlineMs))
+        << "deadlock: the modal loop did not serve the second thread";
+    EXPECT_EQ(first.load(), 11) << "the modal loop never saw the second thread's request";
+    EXPECT_EQ(second.load(), 22);
+    DestroyWindow(w);
+  }
 }
 
 TEST_F(ThreadTest, SendsFromManyThreadsAllRunOnTheGuiThread) {
@@ -199,6 +217,74 @@ TEST_F(ThreadTest, StoppingTheWindowSystemReleasesWaitingThreads) {
   Stop();
   ASSERT_TRUE(WaitForThread(worker, kDeadlineMs)) << "a waiting thread stayed blocked";
   EXPECT_EQ(result.load(), 0);
+}
+
+// A display whose next poll lets another thread queue a request, wake-up included, right
+// there: the poll then takes the wake-up, and the loop must still find the request before it
+// waits.
+class RacingDisplay : public display::HeadlessDisplay {
+ public:
+  std::function<void()> duringPoll;
+  std::atomic<int> wakes{0};
+  bool WaitEvent(display::Event& out, int timeoutMs) override {
+    if (timeoutMs == 0 && duringPoll) {
+      auto hook = std::move(duringPoll);
+      duringPoll = nullptr;
+      int before = wakes;
+      hook();
+      while (wakes == before) std::this_thread::yield();
+    }
+    return HeadlessDisplay::WaitEvent(out, timeoutMs);
+  }
+  void Wake() override {
+    HeadlessDisplay::Wake();
+    ++wakes;
+  }
+};
+
+bool served = false;  // GUI thread only
+LResult MarksServed(Hwnd w, Message m, WParam wp, LParam lp) {
+  if (m == WM_USER + 7) {
+    served = true;
+    return 1;
+  }
+  return DefWindowProc(w, m, wp, lp);
+}
+
+TEST(LostWakeUpTest, ARequestWhoseWakeUpAPollTookIsStillServed) {
+  auto owned = std::make_unique<RacingDisplay>();
+  RacingDisplay* racing = owned.get();
+  ASSERT_TRUE(Start(std::move(owned)));
+  RegisterClass({"TestMarksServed", MarksServed});
+  Hwnd w = CreateWindow(0, "TestMarksServed", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, 0);
+  RunUntilIdle();
+  served = false;
+  Hthread sender = 0;
+  racing->duringPoll = [&] { sender = StartThread([&] { Send(w, WM_USER + 7); }); };
+
+  // The loop waits without a time limit, as the program's loops do; only a watchdog wakes
+  // it, and then the test fails.
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool over = false;
+  std::atomic<bool> timedOut{false};
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (!finished.wait_for(lock, std::chrono::milliseconds(kDeadlineMs), [&] { return over; })) {
+      timedOut = true;
+      racing->Wake();
+    }
+  });
+  RunModalLoop([&] { return served || timedOut; });
+  {
+    std::lock_guard lock(mutex);
+    over = true;
+  }
+  finished.notify_all();
+  watchdog.join();
+  EXPECT_TRUE(served) << "the request queued during a poll was not served";
+  EXPECT_TRUE(WaitForThread(sender, kDeadlineMs));
+  Stop();
 }
 
 TEST(ThreadHandleTest, HandlesStayValidAndEndsAreCooperative) {
