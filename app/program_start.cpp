@@ -8,7 +8,6 @@
 #include "app/search_flow.h"
 #include "app/search_state.h"
 #include "platform/form.h"
-#include "platform/messages.h"
 #include "platform/profile.h"
 #include "platform/run_context.h"
 #include "platform/window.h"
@@ -24,14 +23,9 @@ platform::Hwnd LoadProgram() {
   return platform::LoadForm(MainWindowLayout());
 }
 
-void RunProgramLoop() {
-  // The main window owns every other window of the program, so when it is gone nothing
-  // the user could reach is left; a stray unowned window must not keep the process alive.
-  platform::Msg msg;
-  while (platform::FormWindow(MainWindowLayout()) != 0 && platform::GetMessage(msg)) {
-    platform::DispatchMessage(msg);
-  }
-}
+// The main window owns the about window, so the loop ends when the main window is closed.
+// Helper windows that live as long as the process (tooltips) do not keep it running.
+void RunProgramLoop() { platform::RunFormLoop(); }
 
 void ProgramStart() {
   std::string why;

@@ -18,8 +18,8 @@ void ApplySkin();          // the window skin; an empty step until the image kit
 // when it could not be made (the form layer has reported why).
 platform::Hwnd LoadProgram();
 
-// Runs the message loop until the main window is gone (and with it every window it owns),
-// or no window of the program is left.
+// Runs the message loop until no window of the program is left (the main window owns the
+// others, so closing it ends the loop).
 void RunProgramLoop();
 
 }  // namespace app
