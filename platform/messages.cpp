@@ -62,10 +62,11 @@ void MouseMoved(const display::Event& e) {
   c.hover = hit.window;
   CheckLeave();
   Hwnd target = c.capture ? c.capture : hit.window;
-  if (!target) return;
+  Window* w = Find(target);
+  if (!w) return;
   if (!c.capture) {
-    LResult set = Find(target)->procedure(target, WM_SETCURSOR, WParam(target),
-                                          MakeLParam(hit.code, int(WM_MOUSEMOVE)));
+    LResult set = w->procedure(target, WM_SETCURSOR, WParam(target),
+                               MakeLParam(hit.code, int(WM_MOUSEMOVE)));
     if (!set) c.display->SetCursor(Cursor::Arrow);
   }
   PushMouse(target, WM_MOUSEMOVE, e.point);

@@ -77,6 +77,7 @@ class Display {
   // Surfaces start hidden. 0 when one cannot be made.
   virtual SurfaceId CreateSurface(const SurfaceParams& params) = 0;
   virtual void DestroySurface(SurfaceId surface) = 0;
+  // Showing also restores a minimised surface.
   virtual void ShowSurface(SurfaceId surface, bool show) = 0;
   // New position and size of the drawable area in screen coordinates; a new size takes
   // effect with the next Present of that size.
