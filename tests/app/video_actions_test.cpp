@@ -353,6 +353,8 @@ TEST_F(HostileLinksTest, NeitherPlayNorOpenPageStartsAnythingAndTheOthersStayOnO
     EXPECT_EQ(platform::PendingOpeners(), 0);
 
     ChooseOperation(entry, kResolve);
+    // One opener at a time, so the log keeps the order of the choices.
+    ASSERT_TRUE(platform::WaitForOpeners(platform::testing::RecordingOpener::kDeadlineMs));
     ChooseOperation(entry, kDownload);
     const std::string link = State().currentRecord.link;
     std::vector<std::string> expected;
