@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -51,6 +52,22 @@ struct RawReply {
 
 // One HTTP/1.0 GET with the target sent exactly as given, read to the end; status 0 when
 // the exchange failed. Sockets time out, so a silent server fails the test, not hangs it.
+
+// The Content-Length value of a response head, -1 when it has none. No std::regex here:
+// clients call it from several threads, and libstdc++'s locale caches behind std::regex
+// are not visible to ThreadSanitizer.
+long ContentLength(const std::string& head) {
+  static constexpr std::string_view kName = "\r\ncontent-length:";
+  std::string lower(head);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const size_t at = lower.find(kName);
+  if (at == std::string::npos) return -1;
+  size_t i = at + kName.size();
+  while (i < head.size() && head[i] == ' ') ++i;
+  if (i >= head.size() || !std::isdigit(static_cast<unsigned char>(head[i]))) return -1;
+  return std::strtol(head.c_str() + i, nullptr, 10);
+}
+
 RawReply RawGet(int port, std::string_view target) {
   RawReply reply;
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -77,11 +94,8 @@ RawReply RawGet(int port, std::string_view target) {
     for (;;) {
       const size_t headEnd = response.find("\r\n\r\n");
       if (headEnd != std::string::npos) {
-        const std::regex lengthLine("\r\nContent-Length: ([0-9]+)\r\n", std::regex::icase);
-        std::smatch match;
-        const std::string head = response.substr(0, headEnd + 2);
-        if (std::regex_search(head, match, lengthLine) && response.size() >= headEnd + 4 + std::stoul(match[1].str()))
-          break;
+        const long length = ContentLength(response.substr(0, headEnd + 2));
+        if (length >= 0 && response.size() >= headEnd + 4 + static_cast<size_t>(length)) break;
       }
       const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
       if (n <= 0) break;
