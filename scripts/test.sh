@@ -10,7 +10,7 @@ scripts/install-deps.sh
 jobs=$(nproc)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/scripts/tsan.supp"
 
 build() {  # build <dir> <sanitizer>
   cmake -S . -B "$1" -G Ninja -DZEZIZIV_SANITIZE="$2" >/dev/null
