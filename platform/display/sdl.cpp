@@ -88,6 +88,8 @@ bool IsUtf8Locale(const char* name) {
          text.find("UTF8") != std::string_view::npos || text.find("utf-8") != std::string_view::npos;
 }
 
+constexpr int kLongestWaitMs = 250;
+
 }  // namespace
 
 std::unique_ptr<SdlDisplay> SdlDisplay::Create(std::string* error) {
@@ -117,12 +119,14 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Create(std::string* error) {
     return nullptr;
   }
   std::unique_ptr<SdlDisplay> display(new SdlDisplay());
-  display->wakeEvent_ = SDL_RegisterEvents(1);
+  display->wakeEvent_ = SDL_RegisterEvents(2);
+  display->settleEvent_ = display->wakeEvent_ + 1;
   if (display->wakeEvent_ == uint32_t(-1)) {
     if (error) *error = "no user event type left";
     SDL_Quit();
     return nullptr;
   }
+  IgnoreWakeUpsToGoneWindows();
   // Text input starts off; it is turned on for the edit box that takes the focus.
   SDL_StopTextInput();
   display->alive_ = true;
@@ -218,6 +222,14 @@ void SdlDisplay::DestroySurface(SurfaceId surface) {
   if (s == nullptr) return;
   const bool popup = s->params.frame == FrameKind::Popup;
   byWindowId_.erase(SDL_GetWindowID(s->window));
+  // SDL 2.26 wakes a waiting loop through one of its windows, and a wait that ran out of
+  // time can leave that window chosen; a wake-up from another thread after the window is
+  // gone would use the freed window. Adding an event while the window still exists spends
+  // that choice on it (SDL sends the wake-up at once and forgets the window); the next wait
+  // chooses a living window again.
+  SDL_Event settle{};
+  settle.type = settleEvent_;
+  SDL_PushEvent(&settle);
   SDL_DestroyWindow(s->window);
   surfaces_.erase(surface);
   if (popup) GiveFocusBack(surface);
@@ -542,7 +554,9 @@ bool SdlDisplay::WaitEvent(Event& out, int timeoutMs) {
     SDL_Event event;
     int got;
     if (timeoutMs < 0) {
-      got = SDL_WaitEvent(&event);
+      // Bounded, so that a wake-up SDL lost (see IgnoreWakeUpsToGoneWindows) only delays the
+      // loop instead of stopping it; the caller takes "false" as "look again".
+      got = SDL_WaitEventTimeout(&event, kLongestWaitMs);
     } else if (timeoutMs == 0) {
       got = SDL_PollEvent(&event);
     } else {
@@ -555,6 +569,7 @@ bool SdlDisplay::WaitEvent(Event& out, int timeoutMs) {
       wakePending_.store(false);
       return false;
     }
+    if (event.type == settleEvent_) continue;
     if (Translate(event, out)) return true;
   }
 }

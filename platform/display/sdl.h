@@ -83,6 +83,7 @@ class SdlDisplay : public Display {
   SurfaceId nextSurface_ = 1;
   std::map<Cursor, SDL_Cursor*> cursors_;
   uint32_t wakeEvent_ = 0;
+  uint32_t settleEvent_ = 0;  // added before a window goes (see DestroySurface)
   bool composing_ = false;
   bool textInput_ = false;
   int buttonsHeld_ = 0;

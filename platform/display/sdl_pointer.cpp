@@ -23,4 +23,24 @@ bool QueryPointerOnScreen(SDL_Window* window, int* x, int* y) {
 #endif
 }
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+XErrorHandler previousHandler = nullptr;
+
+int IgnoreSendEventToGoneWindow(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == 25 /* X_SendEvent */) return 0;
+  return previousHandler ? previousHandler(display, error) : 0;
+}
+}  // namespace
+#endif
+
+void IgnoreWakeUpsToGoneWindows() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  previousHandler = XSetErrorHandler(IgnoreSendEventToGoneWindow);
+#endif
+}
+
 }  // namespace platform::display

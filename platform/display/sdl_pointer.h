@@ -1,7 +1,7 @@
 #pragma once
-// Where the mouse pointer is on the screen right now, asked of the display server. Kept
-// apart from sdl.cpp because the X11 headers define names (None, Status, ...) that clash
-// with ours.
+// What the sdl back-end asks of X11 directly: where the mouse pointer is, and an error
+// handler. Kept apart from sdl.cpp because the X11 headers define names (None, Status, ...)
+// that clash with ours.
 
 struct SDL_Window;
 
@@ -9,5 +9,11 @@ namespace platform::display {
 
 // False when the display server cannot say (another video driver than X11).
 bool QueryPointerOnScreen(SDL_Window* window, int* x, int* y);
+
+// SDL 2.26 can send its cross-thread wake-up to a window that was destroyed; Xlib's default
+// handler would end the process for that BadWindow. From now on such an error is ignored
+// (the wake-up is lost, and the back-end's bounded waits make up for it); every other error
+// goes to the handler that was there before.
+void IgnoreWakeUpsToGoneWindows();
 
 }  // namespace platform::display

@@ -341,4 +341,23 @@ TEST_F(SdlDisplayTest, WakeFromAnotherThreadEndsTheWait) {
   EXPECT_LE(wakes, 1);
 }
 
+// SDL wakes a waiting loop by sending an X event to one of its windows. A wait that timed out
+// can leave that window chosen; when it is destroyed next (a popup menu that closed), the
+// next wake-up from another thread goes to a window that no longer exists, which Xlib's
+// default error handler answers by ending the process.
+TEST_F(SdlDisplayTest, WakeAfterThePopupItWouldGoToWasDestroyed) {
+  Shown main = Make({100, 80, 300, 230}, kRed);
+  for (int round = 0; round < 40; ++round) {
+    Shown popup = Make({150, 120, 250, 180}, kGreen, FrameKind::Popup, main.id);
+    Event event;
+    for (int wait = 1; wait <= 3; ++wait) display_->WaitEvent(event, wait);
+    display_->DestroySurface(popup.id);
+    made_.erase(std::find(made_.begin(), made_.end(), popup.id));
+    std::thread waker([] { display_->Wake(); });
+    waker.join();
+    Pump(20);
+  }
+  SUCCEED() << "the process is still here";
+}
+
 }  // namespace
