@@ -8,12 +8,6 @@
 // screen is a thread of its own here: it runs xdotool and takes screenshots while the GUI
 // thread runs the program's loop. What the person looks at in the windows is sampled on the
 // GUI thread by a timer, which fires inside the menu's loop too.
-//
-// Disabled for now: with SDL 2.26 a wait that timed out leaves SDL's wake-up window set to
-// the newest window, here the popup menu; once the menu is destroyed, the next wake-up is
-// an XSendEvent to a window that no longer exists, and Xlib's default error handler ends the
-// process (BadWindow, X_SendEvent). The sdl back-end has to guard against it; until then run
-// it with --gtest_also_run_disabled_tests.
 
 #include <gtest/gtest.h>
 
@@ -262,7 +256,7 @@ class MenusE2eTest : public testing::Test {
   Hwnd window_ = 0;
 };
 
-TEST_F(MenusE2eTest, DISABLED_BothMenusAtThePointerChosenWithTheMouse) {
+TEST_F(MenusE2eTest, BothMenusAtThePointerChosenWithTheMouse) {
   const Hwnd resultList = app::MainControl("resultList");
   const int itemHeight = int(platform::Send(resultList, platform::LB_GETITEMHEIGHT));
   const Point onSearchButton = MiddleOf(app::MainControl("searchButton"));
