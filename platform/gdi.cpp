@@ -44,8 +44,8 @@ Hgdiobj AddObject(GdiObject object) {
   return handle;
 }
 
-Hgdiobj MakeFont(const FontSpec& spec) {
-  std::string family = core::GbkToUtf8Lossy(spec.face);
+Hgdiobj MakeFont(const FontSpec& request) {
+  std::string family = core::GbkToUtf8Lossy(request.face);
   for (char& c : family) {
     if (c == ',') c = ' ';  // a face name is one entry of the chain
   }
@@ -54,14 +54,14 @@ Hgdiobj MakeFont(const FontSpec& spec) {
   pango_font_description_set_family(desc, family.c_str());
   // A negative height is the character (em) height; a positive one the cell height, of which
   // the em is about 85% in the CJK faces of the chain.
-  int px = spec.height < 0 ? -spec.height : spec.height > 0 ? (spec.height * 85 + 50) / 100 : 12;
+  int px = request.height < 0 ? -request.height : request.height > 0 ? (request.height * 85 + 50) / 100 : 12;
   pango_font_description_set_absolute_size(desc, double(std::max(1, px)) * PANGO_SCALE);
-  pango_font_description_set_weight(desc, PangoWeight(std::clamp(spec.weight ? spec.weight : 400, 100, 1000)));
-  pango_font_description_set_style(desc, spec.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  pango_font_description_set_weight(desc, PangoWeight(std::clamp(request.weight ? request.weight : 400, 100, 1000)));
+  pango_font_description_set_style(desc, request.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   GdiObject font;
   font.kind = GdiObject::Kind::Font;
   font.font = desc;
-  font.underline = spec.underline;
+  font.underline = request.underline;
   return AddObject(std::move(font));
 }
 
@@ -313,8 +313,8 @@ Hgdiobj GetStockObject(StockObject which) {
   return OnGui([=] { return Stock(which); });
 }
 
-Hfont CreateFont(const FontSpec& spec) {
-  return OnGui([&] { return MakeFont(spec); });
+Hfont CreateFont(const FontSpec& request) {
+  return OnGui([&] { return MakeFont(request); });
 }
 
 Hgdiobj SelectObject(Hdc dc, Hgdiobj object) {

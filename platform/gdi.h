@@ -59,7 +59,7 @@ struct FontSpec {
   bool italic = false;
   bool underline = false;
 };
-Hfont CreateFont(const FontSpec& spec);
+Hfont CreateFont(const FontSpec& request);
 
 // Puts a bitmap, brush or font into the DC and returns the one it replaces (0 on failure).
 // A bitmap can be selected into one memory DC at a time.
