@@ -17,6 +17,9 @@ constexpr size_t kIniValueBuffer = 10240;
 // Section and key names match without regard to ASCII case. The file is read as bytes
 // (GBK) and the value comes back as those bytes, cut short where the buffer ends but
 // never inside a two-byte character. The path is handed to the file system as it is.
+// Memory stays bounded whatever the file holds: a line is kept only as far as it can
+// matter and the rest of it skipped. Anything but a regular file (a link to a device, a
+// FIFO) reads as no file, and no more than the first GiB of a file is read.
 std::string ReadIniValue(std::string_view path, std::string_view section,
                          std::string_view key);
 

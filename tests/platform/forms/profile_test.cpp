@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "tests/platform/forms/temp_dir.h"
@@ -90,6 +95,16 @@ TEST(IniValueFile, LongValueIsCutWhereTheBufferEnds) {
        std::string(kept - 1, 'd')},
       {"two-byte character ends at the end", std::string(kept - 2, 'e') + "\xD6\xD0" + "zz",
        std::string(kept - 2, 'e') + "\xD6\xD0"},
+      // 0x80 (the euro sign) stands alone: it is no lead byte and is kept.
+      {"euro sign as the last kept byte", std::string(kept - 1, 'f') + "\x80" + "zz",
+       std::string(kept - 1, 'f') + "\x80"},
+      {"quoted, closing quote far away", "\"" + std::string(30000, 'g') + "\"   ",
+       std::string(kept, 'g')},
+      {"quoted, never closed", "\"" + std::string(30000, 'h'), "\"" + std::string(kept - 1, 'h')},
+      {"quoted, blanks after the closing quote", "\"" + std::string(kept, 'i') + "\"" +
+       std::string(30000, ' '), std::string(kept, 'i')},
+      {"blanks inside are kept", std::string(kept - 3, 'j') + std::string(30000, ' ') + "k",
+       std::string(kept - 3, 'j') + "   "},
   };
   for (const Case& c : cases) {
     const std::string path = dir.Write("long.ini", "[app]\nkeyword=" + c.value + "\nnext=1\n");
@@ -97,6 +112,38 @@ TEST(IniValueFile, LongValueIsCutWhereTheBufferEnds) {
     EXPECT_EQ(got.size(), c.expected.size()) << c.what;
     EXPECT_TRUE(got == c.expected) << c.what;
   }
+}
+
+// A line far longer than the buffer is skipped past, not held: neither an endless "file"
+// nor a sparse 600 MB one with 300 MB lines may cost memory that grows with it.
+TEST(IniValueFile, HugeAndEndlessFilesCostBoundedMemory) {
+  forms_test::TempDir dir;
+  const std::string zeroLink = (dir.Path() / "zero.ini").string();
+  ASSERT_EQ(symlink("/dev/zero", zeroLink.c_str()), 0);
+  const std::string fifo = (dir.Path() / "fifo.ini").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(ReadIniValue(zeroLink, "app", "keyword"), "") << "a link to a device is no file";
+  EXPECT_EQ(ReadIniValue(fifo, "app", "keyword"), "") << "a FIFO without a writer";
+
+  // A 300 MB comment line, then the section, whose value line runs 300 MB as well. The
+  // stretches of zero bytes are holes, so the file takes no room on the disk.
+  constexpr off_t kLine = 300 << 20;
+  const std::string path = (dir.Path() / "huge.ini").string();
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  auto append = [fd](std::string_view bytes) {
+    return write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+  };
+  auto hole = [fd](off_t length) { return lseek(fd, length, SEEK_CUR) >= 0; };
+  ASSERT_TRUE(append(";") && hole(kLine) && append("\n[app]\r\nkeyword=") &&
+              append(std::string(20000, 'v')) && hole(kLine) && append("w\r\n"));
+  close(fd);
+
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  EXPECT_EQ(ReadIniValue(path, "app", "keyword"), std::string(kIniValueBuffer - 1, 'v'));
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "peak memory grew in KiB";
 }
 
 }  // namespace
