@@ -3,6 +3,13 @@
 // Paint order is fixed: a window is painted before its children, and siblings from the
 // bottom of the z-order to the top, so a child that does not clip its siblings or its
 // parent's picture (the transparent kit controls) draws over what lies beneath it.
+//
+// A transparent window (WS_EX_TRANSPARENT, in a parent that does not clip its children)
+// always paints whole and over a fresh picture of its parent: invalidating it invalidates the
+// parent's area beneath it, erased, and an invalidation of the parent that touches it grows
+// to cover all of it. Otherwise a window that copies what lies beneath it before drawing
+// would copy its own previous picture, and a half-transparent face would darken with every
+// repaint.
 
 #include <cassert>
 #include <utility>
@@ -32,6 +39,36 @@ Rect Offset(const Rect& r, Point by) {
 }
 
 bool HasUpdate(const Window& w) { return w.update && !cairo_region_is_empty(w.update); }
+
+bool ShowsParentThrough(const Window& w) {
+  if (!(w.exStyle & WS_EX_TRANSPARENT) || !(w.style & WS_VISIBLE)) return false;
+  const Window* parent = Find(w.parent);
+  return parent && !(parent->style & WS_CLIPCHILDREN);
+}
+
+// Grows the area (the window's client coordinates) until every transparent child it touches
+// lies inside it whole.
+void CoverTransparentChildren(const Window& w, cairo_rectangle_int_t& area) {
+  const cairo_rectangle_int_t client{0, 0, w.rect.Width(), w.rect.Height()};
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (Hwnd child : w.children) {
+      const Window* c = Find(child);
+      if (!c || !ShowsParentThrough(*c)) continue;
+      cairo_region_t* region = cairo_region_create_rectangle(&area);
+      const cairo_rectangle_int_t childArea = ToCairo(c->rect);
+      const bool touches =
+          cairo_region_contains_rectangle(region, &childArea) == CAIRO_REGION_OVERLAP_PART;
+      if (touches) {
+        cairo_region_union_rectangle(region, &childArea);
+        cairo_region_intersect_rectangle(region, &client);
+        cairo_region_get_extents(region, &area);
+        grown = true;
+      }
+      cairo_region_destroy(region);
+    }
+  }
+}
 
 Hwnd FirstToPaint(const Window& w) {
   if (!(w.style & WS_VISIBLE)) return 0;
@@ -107,6 +144,7 @@ void Invalidate(Window& w, const cairo_rectangle_int_t* rect, bool erase, bool a
     if (empty) return;
   }
   if (area.width <= 0 || area.height <= 0) return;
+  if (allChildren || !(w.style & WS_CLIPCHILDREN)) CoverTransparentChildren(w, area);
   if (!w.update) w.update = cairo_region_create();
   cairo_region_union_rectangle(w.update, &area);
   if (erase) w.eraseNeeded = true;
@@ -215,6 +253,18 @@ bool InvalidateRect(Hwnd window, const Rect* rect, Erase erase) {
   return OnGui([&] {
     Window* w = Find(window);
     if (!w) return false;
+    // A transparent window hands the request to the nearest ancestor it does not show
+    // through, as the area it covers there; that invalidation comes back down to it whole.
+    if (ShowsParentThrough(*w)) {
+      Window* target = w;
+      cairo_rectangle_int_t beneath;
+      while (ShowsParentThrough(*target)) {
+        beneath = ToCairo(target->rect);
+        target = Find(target->parent);
+      }
+      Invalidate(*target, &beneath, true, false);
+      return true;
+    }
     cairo_rectangle_int_t r;
     if (rect) r = ToCairo(*rect);
     Invalidate(*w, rect ? &r : nullptr, erase == Erase::Yes, false);

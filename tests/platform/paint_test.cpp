@@ -229,11 +229,21 @@ TEST_F(CompositeTest, ATransparentChildComposesOverItsParentsFreshPicture) {
   RunUntilIdle();
   EXPECT_TRUE(Near(ScreenPixel(top, {30, 30}), 0x00007F)) << std::hex << ScreenPixel(top, {30, 30});
 
-  // Repainting the control alone composes over what it showed before: darker still. This
-  // is why the kit repaints the parent's area first.
-  InvalidateRect(control, nullptr, Erase::No);
-  RunUntilIdle();
-  EXPECT_TRUE(Near(ScreenPixel(top, {30, 30}), 0x00003F)) << std::hex << ScreenPixel(top, {30, 30});
+  // Repainting the control alone, or a part of it, or a part of the parent that touches it,
+  // repaints the parent beneath all of it first: the face never darkens over its old self.
+  const Rect corner{0, 0, 5, 5}, overlap{15, 15, 25, 25};
+  const std::pair<Hwnd, const Rect*> requests[] = {
+      {control, nullptr}, {control, &corner}, {top, &overlap}};
+  for (auto [window, area] : requests) {
+    for (int i = 0; i < 2; ++i) {
+      InvalidateRect(window, area, Erase::No);
+      RunUntilIdle();
+    }
+    for (Point p : {Point{21, 21}, Point{30, 30}, Point{58, 58}}) {
+      EXPECT_TRUE(Near(ScreenPixel(top, p), 0x00007F))
+          << std::hex << ScreenPixel(top, p) << " at " << std::dec << p.x << ", " << p.y;
+    }
+  }
   DisposeImage(shade);
 }
 
