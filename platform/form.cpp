@@ -201,6 +201,8 @@ void PressButton(Hwnd button) {
 // | Esc              | the form closes by Esc                      | close the window         |
 // | Enter            | the focus is on a button, or a multi-line   | left to the control      |
 // |                  | edit box                                    |                          |
+// | Enter            | a one-line edit box naming a button to      | press it when it can be  |
+// |                  | press                                       | pressed                  |
 // | Enter            | a default button that can be pressed        | press it                 |
 // | Enter            | no such button, Enter moves the focus       | next tab stop            |
 // | Alt+letter/digit | a button whose text has that mnemonic       | press it                 |
@@ -224,6 +226,13 @@ bool DialogKey(Hwnd form, Hwnd focus, WParam key, LParam modifiers) {
     if (focusRow != nullptr && (focusRow->kind == ControlKind::Button ||
                                 (focusRow->kind == ControlKind::Edit && focusRow->multiLine))) {
       return false;
+    }
+    // A box that names its button keeps Enter to it, even while that button is disabled.
+    if (focusRow != nullptr && focusRow->kind == ControlKind::Edit) {
+      if (const ControlState* button = ButtonNamed(*state, focusRow->enterPresses)) {
+        if (CanTakeFocus(button->window)) PressButton(button->window);
+        return true;
+      }
     }
     if (const ControlState* button = ButtonNamed(*state, state->layout->defaultButton);
         button != nullptr && CanTakeFocus(button->window)) {

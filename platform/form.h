@@ -75,6 +75,9 @@ struct ControlRow {
   bool multiLine = false;    // edit boxes
   bool verticalScrollBar = false;  // edit and list boxes
   Border border = Border::None;
+  // One-line edit boxes: the button Enter presses while the box has the focus, as a click
+  // would (a search box searching on Enter); the focus stays in the box.
+  std::string_view enterPresses{};
   // Handler names.
   std::string_view onClicked{};           // buttons; picture boxes and labels (they then take
                                         // the mouse instead of letting it through)

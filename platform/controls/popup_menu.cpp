@@ -30,6 +30,11 @@ struct MenuState {
   // A release chooses only after the pointer has moved or a button was pressed in the menu,
   // so the release of the press that opened the menu chooses nothing.
   bool armed = false;
+  // The button (MK_LBUTTON or MK_RBUTTON) whose press outside closed the menu: the menu
+  // stays hidden with the capture until that button comes up, so neither the press nor its
+  // release reaches the window beneath.
+  WParam awaitedRelease = 0;
+  bool hiding = false;  // the capture goes only because the menu hides itself
   Point openedAt;
   Hfont font = 0;
 };
@@ -89,6 +94,16 @@ void Close(MenuState* state, uintptr_t command) {
   state->closed = true;
 }
 
+// A press outside closes the menu and is used up by it, its release too.
+void CloseByPressOutside(Hwnd menu, MenuState* state, WParam button) {
+  Close(state, 0);
+  state->awaitedRelease = button;
+  state->hiding = true;
+  ShowWindow(menu, Show::Hide);  // takes the capture away with it
+  SetCapture(menu);
+  state->hiding = false;
+}
+
 void MoveHighlight(Hwnd menu, MenuState* state, int step) {
   int count = Count(state);
   int index = state->highlighted;
@@ -101,7 +116,15 @@ void MoveHighlight(Hwnd menu, MenuState* state, int step) {
   }
 }
 
-void OnMouse(Hwnd menu, MenuState* state, Message message, LParam lParam) {
+void OnMouse(Hwnd menu, MenuState* state, Message message, WParam keys, LParam lParam) {
+  if (state->awaitedRelease != 0) {
+    const bool released = (message == WM_LBUTTONUP && state->awaitedRelease == MK_LBUTTON) ||
+                          (message == WM_RBUTTONUP && state->awaitedRelease == MK_RBUTTON);
+    // A move without the button held means its release went astray: wait no longer.
+    const bool upAlready = message == WM_MOUSEMOVE && !(keys & state->awaitedRelease);
+    if (released || upAlready) state->awaitedRelease = 0;
+    return;
+  }
   Point p = PointFromLParam(lParam);
   bool inside = GetClientRect(menu).Contains(p);
   int item = inside ? ItemAtPoint(state, menu, p) : -1;
@@ -114,7 +137,7 @@ void OnMouse(Hwnd menu, MenuState* state, Message message, LParam lParam) {
     case WM_RBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       if (!inside) {
-        Close(state, 0);
+        CloseByPressOutside(menu, state, message == WM_RBUTTONDOWN ? MK_RBUTTON : MK_LBUTTON);
         return;
       }
       state->armed = true;
@@ -216,10 +239,13 @@ LResult PopupMenuProc(Hwnd window, Message message, WParam wParam, LParam lParam
     case WM_RBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_LBUTTONUP:
-    case WM_RBUTTONUP: OnMouse(window, state, message, lParam); return 0;
+    case WM_RBUTTONUP: OnMouse(window, state, message, wParam, lParam); return 0;
     case WM_KEYDOWN: OnKey(window, state, wParam); return 0;
     case WM_CAPTURECHANGED:
-      if (LParam(window) != lParam) Close(state, 0);
+      if (LParam(window) != lParam && !state->hiding) {
+        Close(state, 0);
+        state->awaitedRelease = 0;
+      }
       return 0;
     default: return DefWindowProc(window, message, wParam, lParam);
   }
@@ -278,7 +304,8 @@ uintptr_t TrackPopupMenu(const std::vector<MenuItem>& items, Point screenTopLeft
   // The menu also goes when the program loses the activation (the user turned to another
   // program, or the window it belongs to went away).
   RunModalLoop([&] {
-    return state.closed || !IsWindow(menu) || GetActiveWindow() != activeAtOpen;
+    return (state.closed && state.awaitedRelease == 0) || !IsWindow(menu) ||
+           GetActiveWindow() != activeAtOpen;
   });
   g_openMenu = 0;
   StopForwarding(keys);

@@ -3,7 +3,8 @@
 // top-left corner at a screen point (moved in when it would leave the screen). The item under
 // the pointer is highlighted; releasing either mouse button on an item, or Enter on the
 // highlighted one, chooses it; Up and Down move the highlight past separators. Esc, or a
-// press of either button outside the menu, closes it without a choice.
+// press of either button outside the menu, closes it without a choice; such a press and its
+// release are the menu's, so a click that only dismisses it does nothing beneath.
 
 #include <cstdint>
 #include <string>

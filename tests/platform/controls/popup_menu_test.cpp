@@ -110,6 +110,52 @@ TEST_F(PopupMenuTest, ChooseAndDismissTable) {
   }
 }
 
+// A press that only closes the menu is the menu's, and so is its release: a person
+// dismissing the menu by clicking on the window beneath neither presses nor clicks there.
+// The input is queued before the menu opens, so the menu's own loop takes it as it takes a
+// person's, and whatever that loop leaves goes on to the window beneath afterwards.
+TEST_F(PopupMenuTest, APressOutsideAndItsReleaseNeverReachTheWindowBeneath) {
+  const Hwnd beneath = Child(window, {240, 20, 380, 120});
+  const Point inside = ClientToScreen(beneath, {30, 30});
+  const Point moved = ClientToScreen(beneath, {60, 50});
+  const std::vector<Message> mouse = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN,
+                                      WM_RBUTTONUP, WM_MOUSEMOVE};
+  using display::MouseButton;
+  struct Case {
+    const char* name;
+    MouseButton button;
+    bool dragged;  // the pointer moves with the button held before the release
+  };
+  const Case cases[] = {
+      {"left click", MouseButton::Left, false},
+      {"right click", MouseButton::Right, false},
+      {"left press, drag, release", MouseButton::Left, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen->MoveMouse(pointer);
+    RunUntilIdle();
+    Journal().clear();
+    screen->PressMouse(inside, c.button);
+    if (c.dragged) screen->MoveMouse(moved);
+    screen->ReleaseMouse(c.dragged ? moved : inside, c.button);
+    EXPECT_EQ(TrackPopupMenu(kItems, {pointer.x + 3, pointer.y + 3}, window), 0u);
+    RunUntilIdle();
+    EXPECT_EQ(OpenMenu(), 0u);
+    EXPECT_EQ(GetCapture(), 0u);
+    EXPECT_TRUE(MessagesOf(beneath, mouse).empty()) << "the window beneath got mouse input";
+
+    // The next click is the window's own again.
+    Journal().clear();
+    screen->Click(inside, c.button);
+    RunUntilIdle();
+    const std::vector<Message> click =
+        c.button == MouseButton::Left ? std::vector<Message>{WM_LBUTTONDOWN, WM_LBUTTONUP}
+                                      : std::vector<Message>{WM_RBUTTONDOWN, WM_RBUTTONUP};
+    EXPECT_EQ(MessagesOf(beneath, {click[0], click[1]}), click);
+  }
+}
+
 TEST_F(PopupMenuTest, ShowsAtThePointAsATopmostPopupAndHighlightsTheHoveredItem) {
   Track([&] {
     Hwnd menu = OpenMenu();

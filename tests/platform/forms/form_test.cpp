@@ -328,6 +328,63 @@ TEST_F(FormTest, EnterPressesTheDefaultButtonUnlessAButtonHasTheFocus) {
   EXPECT_EQ(events, std::vector<std::string>{"Ok"});
 }
 
+// A search box: Enter in it presses its own button, not the form's default one, and leaves
+// the focus in the box; everywhere else Enter keeps its meaning.
+TEST_F(FormTest, EnterInABoxThatNamesAButtonPressesThatButton) {
+  static constexpr ControlRow rows[] = {
+      {.kind = ControlKind::Edit, .name = "query", .left = 0, .top = 0, .width = 80,
+       .height = 20, .tabStop = true, .enterPresses = "find"},
+      {.kind = ControlKind::Button, .name = "find", .left = 90, .top = 0, .width = 40,
+       .height = 20, .tabStop = true, .onClicked = "Find"},
+      {.kind = ControlKind::Button, .name = "ok", .left = 0, .top = 30, .width = 40,
+       .height = 20, .tabStop = true, .onClicked = "Ok"},
+      {.kind = ControlKind::Edit, .name = "other", .left = 0, .top = 60, .width = 80,
+       .height = 20, .tabStop = true},
+  };
+  static constexpr FormLayout search{.text = "search", .width = 150, .height = 100,
+                                     .defaultButton = "ok", .initialFocus = "query",
+                                     .controls = rows};
+  RegisterHandler("Find", [] { Log("Find"); });
+  Load(search);
+  const Hwnd query = FindControl(search, "query");
+  ASSERT_EQ(GetFocus(), query) << "the initial focus the table names";
+
+  struct Case {
+    const char* focus;
+    bool findEnabled;
+    std::vector<std::string> ran;
+  };
+  const Case cases[] = {
+      {"query", true, {"Find"}},
+      {"other", true, {"Ok"}},   // another box: the default button
+      {"find", true, {"Find"}},  // the focused button itself
+      {"ok", true, {"Ok"}},
+      {"query", false, {}},      // the box's button is disabled: nothing, not the default
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.focus);
+    EnableWindow(FindControl(search, "find"), c.findEnabled);
+    SetFocus(FindControl(search, c.focus));
+    events.clear();
+    Key(VK_RETURN);
+    EXPECT_EQ(events, c.ran);
+    EXPECT_EQ(GetFocus(), FindControl(search, c.focus)) << "Enter never moves the focus";
+  }
+
+  // While an input method composes in the box, Enter is the input method's.
+  EnableWindow(FindControl(search, "find"), true);
+  SetFocus(query);
+  screen_->Compose("sou");
+  RunUntilIdle();
+  events.clear();
+  Key(VK_RETURN);
+  EXPECT_TRUE(events.empty());
+  screen_->Compose("");
+  RunUntilIdle();
+  RegisterHandler("Find", nullptr);
+  DestroyForm(search);
+}
+
 TEST_F(FormTest, AltAndTheMnemonicPressItsButton) {
   Load();
   SetFocus(Control("keyword"));
