@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the plain build (all tests, end-to-end included),
 # the unit and threaded tests under AddressSanitizer + UndefinedBehaviorSanitizer, and the
-# threaded tests under ThreadSanitizer. Fails on the first failing test or sanitizer report.
+# threaded tests under ThreadSanitizer, then the Debian packages. Fails on the first failing
+# test or sanitizer report.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -32,6 +33,9 @@ run_tests build-asan -L 'unit|threaded'
 echo "== ThreadSanitizer: threaded tests"
 build build-tsan thread
 run_tests build-tsan -L threaded
+
+echo "== Debian packages from a release build of the program and the service"
+scripts/check-packages.sh build-release
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== short fuzzing of our own decoders"

@@ -416,7 +416,7 @@ TEST(DesktopEntry, NamesTheProductAndTheInstalledIcon) {
   const std::string entry = text.str();
   EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
   for (const std::string& line : {"Name=" + std::string(app::version::ProductName), std::string("Exec=zeziziv"),
-                                  std::string("Icon=zeziziv"), std::string("Categories=Network;Video;")}) {
+                                  std::string("Icon=zeziziv"), std::string("Categories=AudioVideo;Video;")}) {
     EXPECT_NE(entry.find("\n" + line + "\n"), std::string::npos) << line;
   }
 }
