@@ -4,6 +4,18 @@
 //   program_icon.ico              program icon: 48/32/16, each in 32-bit with alpha and in 256 colours
 //   about_logo.png                48 x 48 RGBA logo of the about window
 //   hicolor/NxN/apps/zeziziv.png  desktop icons, N = 16, 32, 48
+//   skin/                         the main window's skin (skin_pictures.cpp):
+//     caption_shade.png           182 x 63 palette PNG: black shade under the preview caption
+//     search_normal.png           32 x 32 grey + alpha: light grey magnifying glass
+//     search_hover.png            32 x 32 grey + alpha: the glass a little darker, with a faint halo
+//     play_normal.png             32 x 32 palette PNG: white triangle pointing right
+//     menu_normal.png             32 x 32 palette PNG: three white squares, one above the other
+//     prev_page_normal.png        64 x 27 RGBA: translucent dark face with the text 上一页
+//     next_page_normal.png        64 x 27 RGBA: the same face with 下一页
+//     exit_normal.png             64 x 27 RGBA: the same face with 退出
+//     *_hover.png                 each face darkened, for the mouse over the button
+//
+// The skin's texts need the font WenQuanYi Micro Hei (package fonts-wqy-microhei).
 //
 // The build embeds the committed files and never runs this program. To redraw them:
 //
@@ -12,6 +24,8 @@
 //
 // The output is byte-for-byte the same on every run, so a redraw without a change of
 // this file leaves git clean.
+
+#include "tools/skin_pictures.h"
 
 #include <cairo.h>
 #include <png.h>
@@ -466,5 +480,6 @@ int main(int argc, char** argv) {
     fs::create_directories(folder, error);
     report(folder / "zeziziv.png", WritePngFile(folder / "zeziziv.png", icon));
   }
+  ok = WriteSkinPictures(dir / "skin") && ok;
   return ok ? 0 : 1;
 }
