@@ -29,6 +29,14 @@
 #include <tuple>
 #include <vector>
 
+// fontconfig (under pango) keeps its match caches for the life of the process and links
+// them by offsets, so the leak checker of a sanitizer build takes them for leaks.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
