@@ -109,6 +109,12 @@ void OnLeftUp(Hwnd window) {
   SetDrawState(window, next, Force::Yes);
 }
 
+// A disabled button keeps its disabled face when the pointer leaves it.
+void OnMouseLeave(Hwnd window) {
+  const bool enabled = platform::IsWindowEnabled(window);
+  SetDrawState(window, enabled ? DrawState::Normal : DrawState::Disabled, Force::Yes);
+}
+
 }  // namespace
 
 // How a button's look follows what happens to it (each change repaints the face):
@@ -118,7 +124,7 @@ void OnLeftUp(Hwnd window) {
 //   any                      left button pressed on it       Down
 //   Down                     left button released            Hover
 //   Normal, Hover, Disabled  left button released            Normal
-//   any                      the mouse left it               Normal
+//   any                      the mouse left it               Normal (Disabled stays)
 //   Down                     focus gained                    Hover
 //   Hover                    focus lost                      Normal
 //   any                      enabled / disabled              Normal / Disabled
@@ -147,7 +153,7 @@ LResult ButtonProc(Hwnd window, Message message, WParam wParam, LParam lParam) {
     case platform::WM_MOUSEMOVE: OnMouseMove(window); break;
     case platform::WM_LBUTTONDOWN: SetDrawState(window, DrawState::Down, Force::Yes); break;
     case platform::WM_LBUTTONUP: OnLeftUp(window); break;
-    case platform::WM_MOUSELEAVE: SetDrawState(window, DrawState::Normal, Force::Yes); break;
+    case platform::WM_MOUSELEAVE: OnMouseLeave(window); break;
     default: break;
   }
   return result;

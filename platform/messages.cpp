@@ -60,16 +60,18 @@ void MouseMoved(const display::Event& e) {
   }
   Hit hit = HitAt(e);
   c.hover = hit.window;
-  CheckLeave();
+  // The leave this move causes is queued after the move, so a window holding the capture
+  // sees the pointer move off it before it is told the pointer has left.
   Hwnd target = c.capture ? c.capture : hit.window;
-  Window* w = Find(target);
-  if (!w) return;
-  if (!c.capture) {
-    LResult set = w->procedure(target, WM_SETCURSOR, WParam(target),
-                               MakeLParam(hit.code, int(WM_MOUSEMOVE)));
-    if (!set) c.display->SetCursor(Cursor::Arrow);
+  if (Window* w = Find(target)) {
+    if (!c.capture) {
+      LResult set = w->procedure(target, WM_SETCURSOR, WParam(target),
+                                 MakeLParam(hit.code, int(WM_MOUSEMOVE)));
+      if (!set) c.display->SetCursor(Cursor::Arrow);
+    }
+    PushMouse(target, WM_MOUSEMOVE, e.point);
   }
-  PushMouse(target, WM_MOUSEMOVE, e.point);
+  CheckLeave();
 }
 
 void MousePressed(const display::Event& e) {
