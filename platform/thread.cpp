@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -26,10 +27,16 @@ struct ThreadRecord {
 
 namespace {
 
+// A handle names its entry until the handle is closed, or until kRememberedReturns more
+// threads have returned after its own: without that, every search would leave an entry
+// behind for the life of the process, since the program never closes its workers' handles.
+// Handles are never reused, so a forgotten handle reads as unknown and can never reach
+// another thread: ending it by force does nothing.
 struct ThreadTable {
   std::mutex mutex;
   std::unordered_map<Hthread, std::shared_ptr<ThreadRecord>> records;
-  Hthread next = 1;
+  std::deque<Hthread> returned;  // entries of returned threads, oldest first
+  Hthread next = 1;              // 0 once every handle has been given out
 };
 
 ThreadTable& Table() {
@@ -44,6 +51,19 @@ std::shared_ptr<ThreadRecord> Lookup(Hthread thread) {
   std::lock_guard lock(table.mutex);
   auto it = table.records.find(thread);
   return it == table.records.end() ? nullptr : it->second;
+}
+
+// Called by a thread whose routine has returned, before it says so, so that a caller that
+// has seen it return also sees the table without it (once it is old enough).
+void RememberReturn(Hthread thread) {
+  ThreadTable& table = Table();
+  std::lock_guard lock(table.mutex);
+  if (!table.records.contains(thread)) return;  // closed while it ran
+  table.returned.push_back(thread);
+  if (table.returned.size() > kRememberedReturns) {
+    table.records.erase(table.returned.front());
+    table.returned.pop_front();
+  }
 }
 
 }  // namespace
@@ -65,15 +85,17 @@ Hthread StartThread(std::function<void()> routine) {
   Hthread handle;
   {
     std::lock_guard lock(table.mutex);
+    if (table.next == 0) return 0;
     handle = table.next++;
     table.records[handle] = record;
   }
   try {
-    std::thread([record, routine = std::move(routine)] {
+    std::thread([record, handle, routine = std::move(routine)] {
       internal::current = record;
       routine();
       int expected = kStillActive;
       record->exitCode.compare_exchange_strong(expected, 0);
+      internal::RememberReturn(handle);
       {
         std::lock_guard lock(record->mutex);
         record->returned = true;
@@ -131,6 +153,12 @@ bool CloseThreadHandle(Hthread thread) {
   internal::ThreadTable& table = internal::Table();
   std::lock_guard lock(table.mutex);
   return table.records.erase(thread) > 0;
+}
+
+size_t ThreadEntryCount() {
+  internal::ThreadTable& table = internal::Table();
+  std::lock_guard lock(table.mutex);
+  return table.records.size();
 }
 
 }  // namespace platform

@@ -5,14 +5,21 @@
 // dropped (its sends return 0 at once, a send it is waiting on in the queue is released with
 // 0), and it leaves at its next step, which it learns from CurrentThreadEnded().
 
+#include <cstddef>
 #include <functional>
 
 #include "platform/types.h"
 
 namespace platform {
 
-// Runs the routine on a new thread; 0 when no thread could be started.
+// Runs the routine on a new thread; 0 when no thread could be started. Handles are never
+// reused.
 Hthread StartThread(std::function<void()> routine);
+
+// A handle stays valid while its thread runs and until this many other threads have
+// returned after it, unless it is closed first. After that the handle reads as unknown, as a
+// closed one does: the calls below do nothing and report nothing about it.
+constexpr size_t kRememberedReturns = 256;
 
 // Marks the thread ended with the exit code. Nothing for 0, an unknown handle, or a thread
 // that already returned or was ended before. The handle stays valid.
@@ -32,5 +39,8 @@ int GetThreadExitCode(Hthread thread);
 bool WaitForThread(Hthread thread, unsigned timeoutMs);
 // Forgets the handle (later calls with it do nothing); the thread itself runs on.
 bool CloseThreadHandle(Hthread thread);
+
+// Handles the table holds now: running threads, and returned ones not yet forgotten.
+size_t ThreadEntryCount();
 
 }  // namespace platform

@@ -319,5 +319,46 @@ TEST(ThreadHandleTest, HandlesStayValidAndEndsAreCooperative) {
   EXPECT_EQ(StartThread(nullptr), Hthread(0));
 }
 
+// Every search starts a worker and no one closes its handle: the table must still not grow
+// with them. A running thread keeps its entry however many others come and go; a handle whose
+// entry was let go reads as unknown, and ending it by force reaches no other thread.
+TEST(ThreadHandleTest, ThreadsThatReturnedDoNotGrowTheTable) {
+  std::atomic<bool> release{false};
+  Hthread running = StartThread([&] {
+    while (!release) std::this_thread::yield();
+  });
+  ASSERT_NE(running, Hthread(0));
+  const size_t before = ThreadEntryCount();
+
+  constexpr int kWorkers = 10000, kBatch = 16;
+  std::atomic<int> ran{0};
+  Hthread first = 0, newest = running;
+  for (int started = 0; started < kWorkers; started += kBatch) {
+    Hthread batch[kBatch];
+    for (Hthread& worker : batch) {
+      worker = StartThread([&] { ++ran; });
+      ASSERT_GT(worker, newest) << "handles are never reused";
+      newest = worker;
+    }
+    for (Hthread worker : batch) ASSERT_TRUE(WaitForThread(worker, kDeadlineMs));
+    if (first == 0) first = batch[0];
+  }
+  EXPECT_EQ(ran.load(), kWorkers);
+  EXPECT_LE(ThreadEntryCount(), before + kRememberedReturns);
+
+  EXPECT_TRUE(IsThreadEnded(newest));
+  EXPECT_EQ(GetThreadExitCode(newest), 0);
+  EXPECT_FALSE(IsThreadEnded(first)) << "forgotten: unknown";
+  EXPECT_FALSE(WaitForThread(first, 0));
+  EXPECT_FALSE(EndThreadByForce(first, -1));
+  EXPECT_FALSE(CloseThreadHandle(first));
+
+  EXPECT_FALSE(IsThreadEnded(running));
+  EXPECT_TRUE(EndThreadByForce(running, -1));
+  release = true;
+  EXPECT_TRUE(WaitForThread(running, kDeadlineMs));
+  EXPECT_EQ(GetThreadExitCode(running), -1);
+}
+
 }  // namespace
 }  // namespace platform::testing
