@@ -126,9 +126,10 @@ const FormLayout& MainWindowLayout() {
        .onClicked = "PreviousPage"},
       {.kind = ControlKind::Button, .name = "playButton", .left = 301, .top = 40, .width = 28,
        .height = 33, .text = "播放", .cursor = Cursor::Hand, .onClicked = "PlayCurrent"},
+      // Enter searches, as every search box does.
       {.kind = ControlKind::Edit, .name = "keywordEdit", .left = 8, .top = 39, .width = 239,
        .height = 33, .tabStop = true, .textColor = Rgb(30, 30, 30), .background = kWhite,
-       .font = {kYaHei, 16, 400}},
+       .font = {kYaHei, 16, 400}, .enterPresses = "searchButton"},
       {.kind = ControlKind::Picture, .name = "accentStripPicture", .left = -4, .top = 0,
        .width = 588, .height = 4, .background = Rgb(51, 181, 229)},
       {.kind = ControlKind::Label, .name = "previewTitleLabel", .parent = "previewCaptionPanel",
@@ -160,6 +161,8 @@ const FormLayout& MainWindowLayout() {
       .moveByBody = true,
       .escCloses = true,
       .enterMovesFocus = false,
+      // A keyword typed straight after start goes into the box.
+      .initialFocus = "keywordEdit",
       .onCreated = "MainWindowCreated",
       .controls = rows,
   };

@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/main_window.h"
 #include "app/search_state.h"
 #include "app/search_texts.h"
 #include "app/service_addresses.h"
-#include "core/http_get.h"
+#include "app/thumbnail_loader.h"
 #include "core/scraper.h"
 #include "core/text.h"
 #include "platform/controls/list_box.h"
@@ -34,6 +35,13 @@ void SetPageLabel(int32_t pageNumber) {
 void ShowLoading(platform::Show how) { platform::ShowWindow(MainControl("loadingLabel"), how); }
 
 void ClearResultList() { platform::Send(MainControl("resultList"), platform::LB_RESETCONTENT); }
+
+// The one place the preview's picture changes. The caption panel is repainted right after,
+// without erase: its skin captures the new thumbnail beneath it and draws over it.
+void ShowPreviewPicture(std::string_view picture) {
+  platform::SetPictureFromBytes(MainControl("previewPicture"), picture);
+  platform::InvalidateRect(MainControl("previewCaptionPanel"), nullptr, platform::Erase::No);
+}
 
 // Starts a worker in the one slot. Only the worker in the slot may change the window: the
 // one it replaces is ended by force first, so whatever it still asks for is dropped and a
@@ -122,14 +130,14 @@ void SelectResult() {
   }
   state.currentRecord = core::ParseRecordText(match);
 
-  if (!state.currentRecord.isEmpty) {
-    // On the GUI thread, as the window waits for it; HttpGet's time-outs bound the wait.
-    const core::Bytes picture = core::HttpGet(state.currentRecord.thumbnail);
-    platform::SetPictureFromBytes(MainControl("previewPicture"), picture);
-    platform::SetWindowText(MainControl("previewTitleLabel"), state.currentRecord.title);
-  }
-  // Without erase: the panel's skin captures the new thumbnail beneath it and draws over it.
-  platform::InvalidateRect(MainControl("previewCaptionPanel"), nullptr, platform::Erase::No);
+  // No match changes nothing shown, and leaves a picture still on its way to the title
+  // shown now.
+  if (state.currentRecord.isEmpty) return;
+  // The record and its title are there at once, so an action that selects first opens the
+  // right address without waiting; the picture follows when it has been fetched.
+  platform::SetWindowText(MainControl("previewTitleLabel"), state.currentRecord.title);
+  RequestThumbnail(platform::GetParent(MainControl("previewPicture")),
+                   state.currentRecord.thumbnail, ShowPreviewPicture);
 }
 
 }  // namespace app

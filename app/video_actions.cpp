@@ -11,9 +11,9 @@
 namespace app {
 namespace {
 
-// The current record after selecting again, or null when nothing matched. Selecting
-// downloads the thumbnail and redraws the preview first, so the window shows the result
-// the browser is about to get.
+// The current record after selecting again, or null when nothing matched. Selecting puts
+// the result's title into the preview at once (its picture follows), so the window shows
+// the result the browser is about to get without holding the browser back.
 const core::VideoRecord* SelectedRecord() {
   SelectResult();
   const core::VideoRecord& record = State().currentRecord;

@@ -4,7 +4,11 @@
 //   first search, from StartSearch to the list filled
 //     against a bare libcurl GET of the same address and the core pipeline called directly
 //   selection, from SelectResult to the thumbnail painted in the 147 x 104 picture
-//     against a bare libcurl GET of the same thumbnail and a libjpeg decode of it
+//     against a bare libcurl GET of the same thumbnail and a libjpeg decode of it; the
+//     picture is fetched on a worker and handed back to the GUI thread, so the loop runs
+//     until it is shown, and the kept pictures are let go first so every round downloads
+//   selection again, of a result whose picture is kept: SelectResult to the thumbnail
+//     painted, against the same baseline
 //
 //   build/bench/app/search_bench
 //
@@ -27,6 +31,7 @@
 #include "app/search_flow.h"
 #include "app/search_state.h"
 #include "app/service_addresses.h"
+#include "app/thumbnail_loader.h"
 #include "core/encoding.h"
 #include "core/scraper.h"
 #include "core/text.h"
@@ -201,19 +206,44 @@ void BM_BareGetAndJpegDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_BareGetAndJpegDecode)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+bool ThumbnailShown() {
+  return !app::ThumbnailPending() &&
+         platform::Send(app::MainControl("previewPicture"), platform::STM_GETIMAGE) != 0;
+}
+
 void BM_SelectResultToThumbnailShown(benchmark::State& state) {
   const platform::Hwnd list = app::MainControl("resultList");
-  const platform::Hwnd picture = app::MainControl("previewPicture");
   platform::Send(list, platform::LB_SETCURSEL, platform::WParam(selectedEntry));
   for (auto _ : state) {
+    state.PauseTiming();
+    app::ForgetKeptThumbnails();
+    platform::RunUntilIdle();
+    state.ResumeTiming();
     app::SelectResult();
+    if (!platform::RunUntil(ThumbnailShown, kDeadlineMs)) {
+      state.SkipWithError("no thumbnail was shown");
+      break;
+    }
     platform::RunUntilIdle();  // paints the picture and its caption and presents them
-  }
-  if (platform::Send(picture, platform::STM_GETIMAGE) == 0) {
-    state.SkipWithError("no thumbnail was shown");
   }
 }
 BENCHMARK(BM_SelectResultToThumbnailShown)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_SelectKeptThumbnailToShown(benchmark::State& state) {
+  const platform::Hwnd list = app::MainControl("resultList");
+  platform::Send(list, platform::LB_SETCURSEL, platform::WParam(selectedEntry));
+  app::SelectResult();
+  platform::RunUntil(ThumbnailShown, kDeadlineMs);
+  for (auto _ : state) {
+    app::SelectResult();
+    if (app::ThumbnailPending()) {
+      state.SkipWithError("the picture was not kept");
+      break;
+    }
+    platform::RunUntilIdle();
+  }
+}
+BENCHMARK(BM_SelectKeptThumbnailToShown)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Prints the usual table, then each pair side by side with its ratio (medians with
 // repetitions).
@@ -232,6 +262,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     Print("first search, StartSearch to the list filled", "BM_StartSearchToListed",
           "bare GET + core pipeline", "BM_BareGetAndPipeline", 1.2);
     Print("selection, SelectResult to the thumbnail shown", "BM_SelectResultToThumbnailShown",
+          "bare GET + JPEG decode", "BM_BareGetAndJpegDecode", 1.5);
+    Print("selection again, the picture kept", "BM_SelectKeptThumbnailToShown",
           "bare GET + JPEG decode", "BM_BareGetAndJpegDecode", 1.5);
     for (const char* name : {"BM_HandOverAndListing", "BM_HandOverListingAndPaint"}) {
       auto found = times_.find(name);
@@ -302,11 +334,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "search_bench: no listed result has a JPEG thumbnail\n");
     return 1;
   }
+  platform::RunUntil([] { return app::RunningThumbnailWorkers() == 0; }, kDeadlineMs);
 
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  platform::RunUntil([] { return app::RunningThumbnailWorkers() == 0; }, kDeadlineMs);
   platform::Stop();
   service.Stop();
   return 0;

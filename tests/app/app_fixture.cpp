@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/search_state.h"
 #include "app/service_addresses.h"
+#include "app/thumbnail_loader.h"
 #include "core/encoding.h"
 #include "platform/controls/controls.h"
 #include "platform/form.h"
@@ -23,6 +24,9 @@ void AppTest::SetUp() {
 }
 
 void AppTest::TearDown() {
+  // No thumbnail worker may outlive the test; each hands over to the window and returns.
+  PumpUntil([] { return RunningThumbnailWorkers() == 0; }, "every thumbnail worker has returned",
+            30000);
   // Stop destroys every window and lets go of workers waiting on the GUI thread.
   platform::Stop();
   screen = nullptr;

@@ -181,10 +181,11 @@ TEST_F(MainWindowTest, TabWalksTheTabStopsInStackingOrder) {
   LoadMainWindow();
   const std::vector<const char*> order = {"exitButton",    "searchButton", "nextPageButton",
                                           "prevPageButton", "keywordEdit", "resultList"};
-  EXPECT_EQ(GetFocus(), MainControl(order.front())) << "the first tab stop has the focus";
+  const size_t start = 4;  // the keyword box has the focus at the start
+  EXPECT_EQ(GetFocus(), MainControl(order[start])) << "the keyword box has the focus";
   for (size_t step = 1; step <= order.size(); ++step) {
     PressKey(VK_TAB);
-    const char* expected = order[step % order.size()];
+    const char* expected = order[(start + step) % order.size()];
     EXPECT_EQ(GetFocus(), MainControl(expected)) << "Tab " << step << " to " << expected;
   }
   for (const char* name : {"menuButton", "playButton"}) {
@@ -193,10 +194,22 @@ TEST_F(MainWindowTest, TabWalksTheTabStopsInStackingOrder) {
   EXPECT_TRUE(GetWindowStyle(MainControl("resultsBuffer")) & WS_TABSTOP)
       << "a tab stop, passed over while hidden";
 
-  // Enter in the keyword box neither moves the focus nor presses a button.
-  SetFocus(MainControl("keywordEdit"));
-  PressKey(VK_RETURN);
-  EXPECT_EQ(GetFocus(), MainControl("keywordEdit"));
+  // Enter in the keyword box presses the search button and leaves the focus in the box;
+  // in the list it presses nothing (no default button).
+  static int searches = 0;
+  searches = 0;
+  RegisterHandler("StartSearch", [] { ++searches; });
+  const struct {
+    const char* focus;
+    int searches;
+  } enters[] = {{"keywordEdit", 1}, {"resultList", 0}};
+  for (const auto& enter : enters) {
+    SetFocus(MainControl(enter.focus));
+    searches = 0;
+    PressKey(VK_RETURN);
+    EXPECT_EQ(searches, enter.searches) << "Enter in " << enter.focus;
+    EXPECT_EQ(GetFocus(), MainControl(enter.focus)) << "Enter in " << enter.focus;
+  }
   EXPECT_TRUE(IsWindow(MainWindow()));
 }
 

@@ -21,6 +21,7 @@
 #include "app/main_window.h"
 #include "app/search_flow.h"
 #include "app/search_state.h"
+#include "app/thumbnail_loader.h"
 #include "core/encoding.h"
 #include "core/http_get.h"
 #include "platform/controls/list_box.h"
@@ -189,6 +190,12 @@ class SearchFlowTest : public AppTest {
     screen->Click(platform::ClientToScreen(list, {20, (index - top) * height + height / 2}));
     Pump();
     ASSERT_EQ(platform::Send(list, platform::LB_GETCURSEL), index) << "the click selected it";
+  }
+
+  // The picture of the newest selection has been shown, and painted.
+  void WaitForThumbnail() {
+    PollUntil([] { return !ThumbnailPending(); }, "the selected thumbnail is shown");
+    Pump();
   }
 
   static std::string PageLabel() { return platform::GetWindowText(Control("pageLabel")); }
@@ -462,16 +469,17 @@ TEST_F(SearchFlowTest, SelectionTakesTheFirstBlockThatContainsTheTitle) {
     int entry;
     const char* link;   // "" for no current record
     const char* title;  // previewTitleLabel afterwards (UTF-8)
-    const char* thumbnail;
+    const char* thumbnail;  // fetched for this selection; null when none is
   };
-  // In this order: the braces case keeps the preview of the case before it.
+  // In this order: the braces case keeps the preview of the case before it, and a picture
+  // fetched once is shown again from those kept.
   const Case cases[] = {
       {"plain", 0, "http://v.example.com/Twin-sub.html", "Twin early", "/thumb/201.png"},
       {"first of two equal titles", 1, "http://v.example.com/twin-a.html", "Twin 双胞胎", "/thumb/202.jpg"},
-      {"second of two equal titles", 2, "http://v.example.com/twin-a.html", "Twin 双胞胎", "/thumb/202.jpg"},
+      {"second of two equal titles", 2, "http://v.example.com/twin-a.html", "Twin 双胞胎", nullptr},
       {"title cut at its |", 3, "http://v.example.com/pipe.html", "Twin 管道", "/thumb/204.jpg"},
       {"title without its braces", 4, "", "Twin 管道", nullptr},
-      {"inside an earlier link", 5, "http://v.example.com/Twin-sub.html", "Twin early", "/thumb/201.png"},
+      {"inside an earlier link", 5, "http://v.example.com/Twin-sub.html", "Twin early", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -481,12 +489,13 @@ TEST_F(SearchFlowTest, SelectionTakesTheFirstBlockThatContainsTheTitle) {
     EXPECT_EQ(State().currentRecord.isEmpty, *c.link == '\0');
     EXPECT_EQ(State().currentRecord.link, c.link);
     EXPECT_EQ(TextOf(Control("previewTitleLabel")), c.title);
+    WaitForThumbnail();
     if (c.thumbnail) {
-      EXPECT_EQ(Requests(c.thumbnail, fetchesBefore + 1), fetchesBefore + 1) << "fetched anew";
-      EXPECT_NE(PreviewImage(), 0u);
+      EXPECT_EQ(Requests(c.thumbnail, fetchesBefore + 1), fetchesBefore + 1) << "fetched";
     } else {
       EXPECT_EQ(service->CountTargets("/thumb/"), allFetchesBefore) << "nothing fetched";
     }
+    EXPECT_NE(PreviewImage(), 0u);
   }
 }
 
@@ -542,7 +551,7 @@ TEST_F(SearchFlowTest, TheSelectedThumbnailIsShownStretchedOverThePicture) {
     const platform::Color before = PreviewPixel(kPreviewPoint);
 
     ClickEntry(c.entry);
-    Pump();
+    WaitForThumbnail();
     const platform::Color after = PreviewPixel(kPreviewPoint);
     EXPECT_TRUE(Near(after, expected)) << std::hex << after << " vs " << expected;
     EXPECT_FALSE(Near(before, expected)) << "the picture changed";
@@ -557,7 +566,7 @@ TEST_F(SearchFlowTest, ADeadThumbnailHostLeavesNoPictureAndStillShowsTheTitle) {
   Search("Twin");
   service->Stop();
   ClickEntry(1);
-  Pump();
+  WaitForThumbnail();
   EXPECT_EQ(State().currentRecord.link, "http://v.example.com/twin-a.html");
   EXPECT_EQ(PreviewImage(), 0u);
   EXPECT_EQ(PreviewPixel(kPreviewPoint), platform::Rgb(255, 255, 255))

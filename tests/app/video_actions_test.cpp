@@ -14,6 +14,7 @@
 
 #include "app/main_window.h"
 #include "app/search_state.h"
+#include "app/thumbnail_loader.h"
 #include "app/service_addresses.h"
 #include "core/encoding.h"
 #include "platform/controls/list_box.h"
@@ -209,6 +210,7 @@ TEST_F(VideoActionsTest, OperationMenuOpensTheAddressOfTheSelectedEntryAfterAFre
     const std::string thumbnail = "/thumb/" + std::to_string(entry + 1) + ".";
     ClickEntry(entry);
     ExpectRequests(thumbnail, ++thumbnailFetches[entry]);
+    PumpUntil([] { return !ThumbnailPending(); }, "the thumbnail is shown");
     for (const Command& c : commands) {
       SCOPED_TRACE(kClips[size_t(entry)].title + ", command " + std::to_string(c.command));
       opener.Clear();
@@ -216,8 +218,10 @@ TEST_F(VideoActionsTest, OperationMenuOpensTheAddressOfTheSelectedEntryAfterAFre
       ChooseOperation(entry, c.command, c.button);
       EXPECT_EQ(Selected(), entry) << "the right button leaves the selection alone";
       EXPECT_EQ(opener.Opened(), std::vector<std::string>{c.address(kClips[size_t(entry)])});
-      // Selected again: the thumbnail was fetched anew and the title is back.
-      ExpectRequests(thumbnail, ++thumbnailFetches[entry]);
+      // Selected again: the title is back at once and the picture comes from those kept,
+      // with no new request.
+      EXPECT_FALSE(ThumbnailPending());
+      ExpectRequests(thumbnail, thumbnailFetches[entry]);
       EXPECT_EQ(TextOf(Control("previewTitleLabel")), kClips[size_t(entry)].title);
       EXPECT_EQ(State().currentRecord.link, kClips[size_t(entry)].link);
     }
