@@ -1,6 +1,7 @@
 #include "service/markup.h"
 
 #include <cctype>
+#include <cstdint>
 
 #include "service/query.h"
 
@@ -80,7 +81,7 @@ std::string PageAddress(std::string_view keyword, int pageNumber) {
          std::to_string(pageNumber);
 }
 
-void AppendBlock(std::string& page, std::string_view base, const Video& video, int position) {
+void AppendBlock(std::string& page, std::string_view base, const Video& video, int64_t position) {
   const std::string title = EscapeHtml(video.title);
   std::string redirect(base);
   redirect += "/u?url=";
@@ -136,7 +137,9 @@ std::string RenderResultsPage(const ResultsPage& results) {
   page += "<!-- vedio start -->\r\n\t";
   page += kWrapperOpening;
   page += "\n";
-  int position = (results.pageNumber - 1) * results.pageSize;
+  // Widened: any page number may be asked for, and one far past the end has no entries
+  // but must not overflow on the way.
+  int64_t position = (int64_t{results.pageNumber} - 1) * results.pageSize;
   for (const Video* video : results.videos) AppendBlock(page, results.base, *video, ++position);
   page += kWrapperClosing;
   page += "\n<!-- video end -->\r\n";

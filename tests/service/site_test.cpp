@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -108,8 +109,9 @@ TEST_F(SiteTest, PagesListExactlyTheMatchingEntriesInOrderTwentyAPage) {
     }
     EXPECT_EQ(listed, expected);
 
-    // Past the last page, and before the first, a section without entries.
-    for (int page : {pages + 1, pages + 100, 0, -1}) {
+    // Past the last page, and before the first, a section without entries, also where the
+    // first entry's position would not fit in an int.
+    for (int page : {pages + 1, pages + 100, 0, -1, INT32_MIN, 107374184, INT32_MAX}) {
       const Listing beyond = Read(Site().Get(PageTarget(keyword, page)));
       EXPECT_FALSE(beyond.notFound) << page;
       EXPECT_EQ(beyond.blockMarkers, 0u) << page;
