@@ -6,9 +6,9 @@
 #   zeziziv-service  the stand-in search service, its catalogue, zeziziv-service.1
 #
 # Both carry /usr/share/doc/<package>/copyright and changelog.gz. Library dependencies
-# come from dpkg-shlibdeps and binaries are stripped, so a package is only as good as
-# the build it comes from: a release build configured with CMAKE_INSTALL_PREFIX=/usr and
-# ZEZIZIV_SERVICE_CATALOGUE pointing at the installed catalogue, as scripts/package.sh does.
+# come from dpkg-shlibdeps and binaries are stripped. The packages need a build
+# configured with CMAKE_INSTALL_PREFIX=/usr and ZEZIZIV_SERVICE_CATALOGUE naming the
+# installed catalogue, as scripts/package.sh does; cpack refuses any other.
 
 include(GNUInstallDirs)
 
@@ -21,14 +21,9 @@ set(ZEZIZIV_RELEASE_DATE "2026-12-13")
 set(ZEZIZIV_RELEASE_DATE_RFC2822 "Sun, 13 Dec 2026 00:00:00 +0000")
 
 set(ZEZIZIV_INSTALLED_PROGRAM_DIR "${CMAKE_INSTALL_FULL_BINDIR}")
-set(zeziziv_installed_catalogue "${CMAKE_INSTALL_FULL_DATADIR}/zeziziv-service/catalogue.tsv")
-if(NOT ZEZIZIV_SERVICE_CATALOGUE STREQUAL zeziziv_installed_catalogue)
-  message(STATUS "Packaging: the service reads ${ZEZIZIV_SERVICE_CATALOGUE} by default, not the "
-                 "installed ${zeziziv_installed_catalogue}; scripts/package.sh builds packages right")
-endif()
 
 # The program's manual says whether the stand-in service is the one it searches.
-if(SEARCH_SERVICE_BASE MATCHES "^http://(127\\.0\\.0\\.1|localhost|\\[::1\\]):38765$")
+if(SEARCH_SERVICE_BASE MATCHES "^http://(127\\.0\\.0\\.1|localhost):38765$")
   set(zeziziv_searches_stand_in TRUE)
   set(ZEZIZIV_MAN_SERVICE_NOTE
       "With these addresses the program searches the stand-in service on this machine:\nstart\n.BR zeziziv\\-service (1)\n(package zeziziv\\-service) before the program.")
@@ -78,11 +73,17 @@ set(CPACK_PACKAGE_NAME zeziziv)
 set(CPACK_PACKAGE_VENDOR Pelora)
 set(CPACK_PACKAGE_CONTACT "${ZEZIZIV_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_COMPONENTS_ALL zeziziv zeziziv-service)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
+
+# cpack refuses a build that is not configured for the packages (cmake/PackagingChecks.cmake).
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/PackagingChecks.cmake")
+set(CPACK_ZEZIZIV_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
+set(CPACK_ZEZIZIV_SERVICE_CATALOGUE "${ZEZIZIV_SERVICE_CATALOGUE}")
 
 set(CPACK_DEBIAN_PACKAGE_SOURCE zeziziv)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
