@@ -119,16 +119,7 @@ void SelectResult() {
 
   // Found again by containment, not by position: the list holds titles only, and only for
   // the blocks that yield a record.
-  const std::string_view base = SearchBase();
-  std::string match;
-  for (const std::string& block : state.blocks) {
-    std::string recordText = core::ExtractRecordText(block, base);
-    if (core::FindText(recordText, title) > 0) {
-      match = std::move(recordText);
-      break;
-    }
-  }
-  state.currentRecord = core::ParseRecordText(match);
+  state.currentRecord = core::ParseRecordText(core::FirstRecordContaining(state.blocks, title, SearchBase()));
 
   // No match changes nothing shown, and leaves a picture still on its way to the title
   // shown now.

@@ -225,11 +225,23 @@ ScanLevel LimitScanLevel(ScanLevel level) {
   return used;
 }
 
+NeedleBorders::NeedleBorders(std::string_view needle) : needle_(needle), border_(needle.size()) {
+  for (size_t i = 1, length = 0; i < needle.size(); ++i) {
+    while (length > 0 && needle[i] != needle[length]) length = border_[length - 1];
+    if (needle[i] == needle[length]) ++length;
+    border_[i] = static_cast<uint32_t>(length);
+  }
+}
+
 const char* FindBytes(const char* haystack, size_t size, const BytePattern& pattern) {
   std::string_view needle = pattern.bytes();
   if (needle.empty()) return haystack;
   if (needle.size() > size) return nullptr;
   if (needle.size() == 1) return static_cast<const char*>(std::memchr(haystack, needle[0], size));
+  if (needle.size() > kLongNeedle) {
+    size_t at = NeedleBorders(needle).Find({haystack, size}, 0, [](size_t) { return true; });
+    return at == std::string_view::npos ? nullptr : haystack + at;
+  }
   switch (LevelInUse()) {
 #if CORE_X86
     case ScanLevel::Avx512: return FindAvx512(haystack, size, pattern);

@@ -105,14 +105,19 @@ void CopyWithout(std::string& out, std::string_view text, const BytePattern& sou
 // the previous pass for the same `sought` left. That pass took every occurrence it could,
 // so any left in `text` straddles a join: only the stretch around each join is searched.
 // The removed occurrences and the joins hold whole ASCII characters at character starts,
-// so every join and every end of an occurrence starts a character.
+// so every join and every end of an occurrence starts a character. Joins whose stretches
+// overlap (removals right behind one another) are searched as one stretch, so that no
+// byte is searched twice however many joins fall together.
 void RemoveAcrossJoins(std::string& text, const BytePattern& sought, const std::vector<size_t>& joins) {
   const size_t k = sought.bytes().size();
+  auto stretchStart = [&](size_t join) { return join >= k ? join - k + 1 : 0; };
   std::vector<size_t> hits;
   size_t resume = 0;  // where the pass goes on: 0 or behind the last occurrence taken
-  for (size_t join : joins) {
-    size_t from = std::max(resume, join >= k ? join - k + 1 : 0);
-    std::string_view stretch = std::string_view(text).substr(0, std::min(text.size(), join + k - 1));
+  for (size_t i = 0; i < joins.size();) {
+    size_t from = std::max(resume, stretchStart(joins[i]));
+    size_t end = joins[i] + k - 1;
+    for (++i; i < joins.size() && stretchStart(joins[i]) < end; ++i) end = joins[i] + k - 1;
+    std::string_view stretch = std::string_view(text).substr(0, std::min(text.size(), end));
     for (size_t hit; from < stretch.size() && (hit = textview::Find(stretch, sought, from, resume)) != textview::npos;) {
       hits.push_back(hit);
       resume = from = hit + k;
@@ -155,7 +160,7 @@ std::string ExtractRecordText(std::string_view block, std::string_view serviceBa
 // One walk does what removing every "{", then every "}", then splitting at "|" does:
 // removing whole one-byte characters leaves the other characters as they were, so the
 // walk meets the same characters the three steps would. A brace or bar is taken only at
-// a character start, told by the pairing of the high bytes in front of it as in FindText.
+// a character start, told by the pairing of the lead bytes in front of it as in FindText.
 VideoRecord ParseRecordText(std::string_view recordText) {
   VideoRecord record;
   std::string* fields[3] = {&record.thumbnail, &record.link, &record.title};
@@ -172,7 +177,7 @@ VideoRecord ParseRecordText(std::string_view recordText) {
     if (hit == nullptr) break;
     size_t at = static_cast<size_t>(hit - text);
     size_t runStart = at;
-    while (runStart > known && static_cast<unsigned char>(text[runStart - 1]) >= 0x80) --runStart;
+    while (runStart > known && IsLeadByte(text[runStart - 1])) --runStart;
     known = pos = at + 1;  // either way the next byte starts a character
     if ((at - runStart) % 2 != 0) continue;  // the second byte of a character
     flush(at);
@@ -184,6 +189,21 @@ VideoRecord ParseRecordText(std::string_view recordText) {
   // The split yields no field only when nothing but braces is left.
   record.isEmpty = braces == recordText.size();
   return record;
+}
+
+std::string FirstRecordContaining(const ResultBlocks& blocks, std::string_view title, std::string_view serviceBase) {
+  const textview::Sought sought(title);  // prepared once for every block
+  const BytePattern& redirectPrefix = RedirectPrefix(serviceBase);
+  std::string record;
+  for (const std::string& block : blocks) {
+    const RecordParts parts = PartsOf(block, redirectPrefix);
+    // A record text shorter than the title cannot hold it: not worth building.
+    if (parts.thumbnail.size() + parts.link.size() + parts.title.size() + 4 < title.size()) continue;
+    record.clear();
+    AppendRecordText(record, parts);
+    if (textview::Find(record, sought) != textview::npos) return record;
+  }
+  return {};
 }
 
 std::optional<VideoRecord> ListedRecord(std::string_view block, std::string_view serviceBase) {

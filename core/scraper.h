@@ -33,6 +33,12 @@ std::string ExtractRecordText(std::string_view block, std::string_view serviceBa
 
 VideoRecord ParseRecordText(std::string_view recordText);
 
+// How a selection is found again: the record text of the first block whose record text
+// contains `title` (by FindText's rule), or "" when none does. An empty title is found in
+// every record text. The title is prepared for searching once, so the whole search is
+// linear in the blocks and the title.
+std::string FirstRecordContaining(const ResultBlocks& blocks, std::string_view title, std::string_view serviceBase);
+
 // The listing rule: the record of a block with surrounding spaces trimmed, or nothing
 // when the block holds no part of a record ("{||}").
 std::optional<VideoRecord> ListedRecord(std::string_view block, std::string_view serviceBase);

@@ -11,36 +11,67 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
-bool IsHigh(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+// Whether `at` starts a character, given `known`, a character start no later than `at`.
+// A byte that cannot begin a pair is either a character or the second byte of one; the
+// byte behind it starts a character either way. So whether a candidate starts a
+// character depends only on the run of lead bytes right in front of it: they pair up from
+// the run's start. The walk never goes back past `known`, which a rejected candidate
+// moves behind itself (its next byte starts a character), so a search walks each byte at
+// most once whatever the bytes.
+bool StartsCharacter(std::string_view text, size_t at, size_t& known) {
+  size_t runStart = at;
+  while (runStart > known && IsLeadByte(text[runStart - 1])) --runStart;
+  if ((at - runStart) % 2 == 0) return true;
+  known = at + 1;
+  return false;
+}
+
+// The search of a short sought text: FindBytes finds candidates, this checks them.
+size_t FindShort(std::string_view text, const BytePattern& pattern, size_t from, size_t known) {
+  std::string_view sought = pattern.bytes();
+  for (size_t pos = from; pos < text.size() && text.size() - pos >= sought.size();) {
+    const char* hit = FindBytes(text.data() + pos, text.size() - pos, pattern);
+    if (hit == nullptr) return npos;
+    size_t candidate = static_cast<size_t>(hit - text.data());
+    if (StartsCharacter(text, candidate, known)) return candidate;
+    pos = candidate + 1;
+  }
+  return npos;
+}
 
 }  // namespace
 
 namespace textview {
 
-// A byte below 0x80 is either a one-byte character or the second byte of a pair; the
-// byte behind it starts a character either way. So whether a candidate starts a
-// character depends only on the run of high bytes right in front of it: they pair up
-// from the run's start. That keeps the check local, and FindBytes does the scanning.
+Sought::Sought(std::string_view sought) : pattern_(sought) {
+  if (sought.size() > kLongNeedle) borders_.emplace(sought);
+}
+
+Sought::Sought(const BytePattern& prepared) : pattern_(prepared) {
+  if (prepared.bytes().size() > kLongNeedle) borders_.emplace(prepared.bytes());
+}
+
 size_t Find(std::string_view text, std::string_view sought, size_t from) {
-  return Find(text, BytePattern(sought), from);
+  // Too long to fit: no need to prepare it.
+  if (from >= text.size() || text.size() - from < sought.size()) return npos;
+  return Find(text, Sought(sought), from);
 }
 
 size_t Find(std::string_view text, const BytePattern& pattern, size_t from, size_t knownStart) {
-  std::string_view sought = pattern.bytes();
-  if (sought.empty()) return from < text.size() ? from : npos;
+  if (pattern.bytes().empty()) return from < text.size() ? from : npos;
+  if (from >= text.size() || text.size() - from < pattern.bytes().size()) return npos;
+  if (pattern.bytes().size() > kLongNeedle) return Find(text, Sought(pattern), from, knownStart);
+  return FindShort(text, pattern, from, std::min(from, knownStart));
+}
+
+size_t Find(std::string_view text, const Sought& sought, size_t from, size_t knownStart) {
+  if (sought.bytes().empty()) return from < text.size() ? from : npos;
   size_t known = std::min(from, knownStart);  // a character start no later than any candidate still to come
-  size_t pos = from;
-  while (pos < text.size() && text.size() - pos >= sought.size()) {
-    const char* hit = FindBytes(text.data() + pos, text.size() - pos, pattern);
-    if (hit == nullptr) return npos;
-    size_t candidate = static_cast<size_t>(hit - text.data());
-    size_t runStart = candidate;
-    while (runStart > known && IsHigh(text[runStart - 1])) --runStart;
-    if ((candidate - runStart) % 2 == 0) return candidate;
-    known = candidate + 1;  // the candidate is a second byte, so the next byte starts a character
-    pos = candidate + 1;
-  }
-  return npos;
+  if (from >= text.size() || text.size() - from < sought.bytes().size()) return npos;
+  if (sought.borders() == nullptr) return FindShort(text, sought.pattern(), from, known);
+  // One pass for a long one, whatever the bytes: an occurrence at the second byte of a
+  // character does not restart the search.
+  return sought.borders()->Find(text, from, [&](size_t at) { return StartsCharacter(text, at, known); });
 }
 
 std::string_view Between(std::string_view text, std::string_view startMarker, std::string_view endMarker) {
@@ -65,11 +96,11 @@ std::string_view Trim(std::string_view text) {
 
   // The trailing run is found by walking characters, so an A1 A1 straddling two
   // characters is not taken for a full-width space. The walk starts at a character start
-  // in front of the bytes that could belong to the run: behind the last byte below 0x80
-  // that precedes them (or at `begin`).
+  // in front of the bytes that could belong to the run: behind the last byte that cannot
+  // begin a pair in front of them (or at `begin`).
   size_t walk = text.size();
   while (walk > begin && (text[walk - 1] == ' ' || text[walk - 1] == '\xA1')) --walk;
-  while (walk > begin && IsHigh(text[walk - 1])) --walk;
+  while (walk > begin && IsLeadByte(text[walk - 1])) --walk;
   size_t end = text.size();
   bool inRun = false;
   for (size_t i = walk; i < text.size();) {
@@ -81,7 +112,7 @@ std::string_view Trim(std::string_view text) {
     } else {
       inRun = false;
       end = text.size();
-      i += IsHigh(text[i]) ? 2 : 1;
+      i += IsLeadByte(text[i]) ? 2 : 1;
     }
   }
   return text.substr(begin, end - begin);

@@ -1,17 +1,26 @@
 #pragma once
 // The text rules every part of the program relies on. A text is a GBK byte string that
-// never holds a zero byte; a byte of 0x80 or above starts a two-byte character together
-// with the byte after it. Positions are 1-based byte offsets, -1 means "not found".
+// never holds a zero byte; a byte from 0x81 to 0xFE starts a two-byte character together
+// with the byte after it, every other byte is a character of its own (0x80 is the euro
+// sign, 0xFF stands alone). Positions are 1-based byte offsets, -1 means "not found".
 // Searching operations try a match only at the first byte of a character, so a marker
-// such as "|" never matches the second byte of a Chinese character.
+// such as "|" never matches the second byte of a Chinese character. Every operation is
+// linear in its input, whatever the bytes.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/byte_scan.h"
+
 namespace core {
 
-class BytePattern;
+// Whether the byte begins a two-byte character.
+constexpr bool IsLeadByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b >= 0x81 && b <= 0xFE;
+}
 
 // Counted bytes that may hold zeros: response bodies, UTF-8 data, image data.
 using Bytes = std::string;
@@ -55,10 +64,27 @@ std::string Utf8ToAnsiText(std::string_view utf8Bytes);
 // point into `text`.
 namespace textview {
 constexpr size_t npos = std::string_view::npos;
+
+// A sought text prepared once for searching many texts: a short one is looked for with
+// vector candidates, a long one with a border table. Views `sought`.
+class Sought {
+ public:
+  explicit Sought(std::string_view sought);
+  explicit Sought(const BytePattern& prepared);
+  std::string_view bytes() const { return pattern_.bytes(); }
+  const BytePattern& pattern() const { return pattern_; }
+  const NeedleBorders* borders() const { return borders_ ? &*borders_ : nullptr; }
+
+ private:
+  BytePattern pattern_;
+  std::optional<NeedleBorders> borders_;
+};
+
 // 0-based index of the first occurrence at or behind `from`, or npos. `from` must be a
 // character start, or `knownStart` one no later than `from`.
 size_t Find(std::string_view text, std::string_view sought, size_t from = 0);
 size_t Find(std::string_view text, const BytePattern& sought, size_t from = 0, size_t knownStart = npos);
+size_t Find(std::string_view text, const Sought& sought, size_t from = 0, size_t knownStart = npos);
 std::string_view Between(std::string_view text, std::string_view startMarker, std::string_view endMarker);
 std::string_view Trim(std::string_view text);
 // Appends `text` with every occurrence of `sought` replaced to `out`; tells whether

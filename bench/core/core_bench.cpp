@@ -1,5 +1,6 @@
 // The whole page pipeline of a search against a bare glibc iconv UTF-8 -> GBK pass over
-// the same page, measured in one run; the figure that matters is their ratio.
+// the same page, measured in one run; the figure that matters is their ratio. The same
+// pipeline over a hostile page of the same size shows that no scan walks bytes again.
 //
 //   build/bench/core/core_bench
 
@@ -69,6 +70,25 @@ const std::string& Page() {
   return page;
 }
 
+// A page of the same size that a scan which walks bytes again would choke on: a wrapper
+// opening split around a stack of whole ones, behind a run of bytes that begin pairs (and
+// a euro sign, which begins none). The stack's removal joins the halves, all in one place.
+const std::string& HostilePage() {
+  static const std::string page = [] {
+    const std::string opening =
+        "<div class=\"sk_result\">\r\n\t\t<div class=\"sk-box\">\r\n\t\t\t<div class=\"bd\">\r\n\t\t\t\t<div class=\"sk-vlist\">\r";
+    const size_t half = (1 << 20) / 2;
+    std::string stack;
+    while (stack.size() < half) stack += opening;
+    // The run in UTF-8: U+4E00 and its neighbours are GBK D2BB..., all bytes that begin pairs.
+    std::string run = "\xE2\x82\xAC";  // the euro sign
+    while (run.size() < half) run += "\xE4\xB8\x80";
+    return "<html><body><!-- vedio start -->" + run + opening.substr(0, 40) + stack + opening.substr(40) +
+           "<!-- video end --></body></html>";
+  }();
+  return page;
+}
+
 // What a search does with a fetched page, up to the list of titles.
 size_t Pipeline(std::string_view utf8Page) {
   std::string page = core::Utf8ToAnsiText(utf8Page);
@@ -110,6 +130,13 @@ void BM_PagePipeline(benchmark::State& state) {
 }
 BENCHMARK(BM_PagePipeline)->Unit(benchmark::kMicrosecond);
 
+void BM_HostilePagePipeline(benchmark::State& state) {
+  const std::string& page = HostilePage();
+  for (auto _ : state) benchmark::DoNotOptimize(Pipeline(page));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_HostilePagePipeline)->Unit(benchmark::kMicrosecond);
+
 void BM_BareIconv(benchmark::State& state) {
   const std::string& page = Page();
   IconvPass iconv;
@@ -145,6 +172,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 Page().size());
     Print("wall", Median(pipeline->second.real), Median(iconv->second.real));
     Print("cpu", Median(pipeline->second.cpu), Median(iconv->second.cpu));
+    auto hostile = times_.find("BM_HostilePagePipeline");
+    if (hostile == times_.end()) return;
+    std::printf("hostile page of %zu bytes (a split wrapper opening behind a run of lead bytes), same pipeline against the same iconv pass\n",
+                HostilePage().size());
+    Print("wall", Median(hostile->second.real), Median(iconv->second.real));
+    Print("cpu", Median(hostile->second.cpu), Median(iconv->second.cpu));
   }
 
  private:
@@ -170,8 +203,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "core_bench: the decoded page differs from iconv's\n");
     return 1;
   }
-  if (Pipeline(Page()) == 0) {
-    std::fprintf(stderr, "core_bench: the generated page lists no results\n");
+  // Every generated result is listed, with its title: a pipeline that lost some would
+  // look faster than it is.
+  size_t generated = 0;
+  for (size_t at = 0; (at = Page().find("<div class=\"v\">", at)) != std::string::npos; ++at) ++generated;
+  if (generated == 0 || Pipeline(Page()) != generated) {
+    std::fprintf(stderr, "core_bench: the pipeline lists %zu of the %zu generated results\n", Pipeline(Page()), generated);
     return 1;
   }
   benchmark::Initialize(&argc, argv);

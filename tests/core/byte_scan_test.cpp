@@ -37,7 +37,9 @@ std::string Haystack(size_t size, unsigned seed) {
 TEST(ByteScan, FindBytesAgreesWithPlainSearch) {
   const std::vector<std::string> needles = {
       "<!", "</body>", "<!-- video end -->", "\xB1\xA7\xC7\xB8\xA3\xAC\xC3\xBB\xD3\xD0\xD5\xD2\xB5\xBD",
-      "\t\t\t\t</div>\r\n\t\t\t</div>\r\n\t\t</div>\r\n\t</div>\r", "<div class=\"v\">", "vv", std::string(100, 'Q')};
+      "\t\t\t\t</div>\r\n\t\t\t</div>\r\n\t\t</div>\r\n\t</div>\r", "<div class=\"v\">", "vv", std::string(100, 'Q'),
+      // Past the vector search's length: the border table's path.
+      std::string(200, 'Q'), std::string(150, 'v') + "<div class=\"v\">" + std::string(150, 'v')};
   AtEveryLevel([&] {
     int mismatches = 0;
     for (const std::string& needle : needles) {
@@ -94,6 +96,22 @@ TEST(ByteScan, PatternPrefersRareBytes) {
   EXPECT_EQ(std::string(1, body.bytes()[body.first()]) + body.bytes()[body.second()], "by");
   constexpr core::BytePattern comment("<!-- video end -->");
   EXPECT_EQ(comment.bytes()[comment.first()], '!');
+}
+
+// The compiler judges a constant pattern whole; at run time only the first and last bytes
+// of a long needle are judged, so preparing a title of any length costs the same.
+TEST(ByteScan, PatternMadeAtRunTimeJudgesOnlyTheEnds) {
+  static constexpr std::string_view kNeedle = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaZaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+  constexpr core::BytePattern byCompiler(kNeedle);
+  static_assert(byCompiler.first() == 30);
+  const std::string_view atRunTime = kNeedle;  // not a constant expression any more
+  const core::BytePattern byProgram(atRunTime);
+  EXPECT_NE(byProgram.first(), 30u) << "the middle of a long needle was judged at run time";
+  EXPECT_TRUE(byProgram.first() < 8 || byProgram.first() >= kNeedle.size() - 8) << byProgram.first();
+  EXPECT_TRUE(byProgram.second() < 8 || byProgram.second() >= kNeedle.size() - 8) << byProgram.second();
+  // A short needle is judged whole either way.
+  const core::BytePattern shortOne(std::string_view("aaaaZaa"));
+  EXPECT_EQ(shortOne.first(), 4u);
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ TEST(Scraper, ExtractResultsBlockFollowsTheReplaceRules) {
   const std::vector<std::string> pieces = {open, open.substr(0, 40), open.substr(40), open.substr(0, 1), open.substr(1),
                                            open.substr(0, open.size() - 1), open.substr(open.size() - 1),
                                            close, close.substr(0, 20), close.substr(20), "\xC0<", "\xC0", "\n",
-                                           "<div class=\"v\">", "x"};
+                                           "<div class=\"v\">", "x", "\x80", "\xFF", open + open};
   unsigned seed = 7;
   for (int round = 0; round < 20000; ++round) {
     std::string section;
@@ -143,6 +143,59 @@ TEST(Scraper, ExtractResultsBlockFollowsTheReplaceRules) {
         core::ReplaceAll(core::ReplaceAll(core::ReplaceAll(between, open, ""), open, ""), close, "");
     ASSERT_EQ(core::ExtractResultsBlock(page), expected) << "round " << round;
   }
+}
+
+// "€" is the single byte 0x80 in GBK and begins no pair: a title ending in it keeps the
+// quote behind it, so the entry keeps its title and link and is found again by its title.
+TEST(Scraper, EuroSignAndFFStandAlone) {
+  const std::string euroTitle = "Price 5\x80";
+  const std::string euroLink = "http%3A%2F%2Fv.test%2F5\x80";
+  const std::string page = testpage::Page({
+      testpage::Entry("http://img.test/a.jpg", "a", "first", kBase),
+      testpage::Entry("http://img.test/\xFF.jpg", euroLink, euroTitle, kBase),
+      testpage::Entry("http://img.test/c.jpg", "c", "\x80\xFF" "after", kBase),
+  });
+  const core::ResultBlocks blocks = core::SplitResultBlocks(core::ExtractResultsBlock(page));
+  ASSERT_EQ(blocks.size(), 4u);
+  const std::optional<core::VideoRecord> euro = core::ListedRecord(blocks[2], kBase);
+  ASSERT_TRUE(euro.has_value());
+  EXPECT_EQ(euro->thumbnail, "http://img.test/\xFF.jpg");
+  EXPECT_EQ(euro->link, euroLink);
+  EXPECT_EQ(euro->title, euroTitle);
+  const std::optional<core::VideoRecord> after = core::ListedRecord(blocks[3], kBase);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->title, "\x80\xFF" "after");
+  EXPECT_EQ(core::FirstRecordContaining(blocks, euroTitle, kBase),
+            "{http://img.test/\xFF.jpg|" + euroLink + "|" + euroTitle + "}");
+}
+
+TEST(Scraper, FirstRecordContainingTheTitle) {
+  const std::string longTitle(300, 'L');  // past the vector search's length
+  const core::ResultBlocks blocks = core::SplitResultBlocks(
+      "\n" + std::string("<div class=\"v\">") + testpage::Entry("t1", "http://v.test/Twin-sub", "Twin early", kBase) +
+      "<div class=\"v\">" + testpage::Entry("t2", "l2", "Twin", kBase) +
+      "<div class=\"v\">" + testpage::Entry("t3", "l3", "Twin", kBase) +
+      "<div class=\"v\">" + testpage::Entry("t4", "l4", "{Brace}", kBase) +
+      "<div class=\"v\">" + testpage::Entry("t5", "l5", "\xC0" "|x", kBase) +
+      "<div class=\"v\">" + testpage::Entry("t6", "l6", longTitle, kBase));
+  ASSERT_EQ(blocks.size(), 7u);
+  struct Case {
+    std::string title, record;
+  };
+  const std::vector<Case> cases = {
+      {"", "{||}"},                                            // no selection: the first block
+      {"Twin early", "{t1|http://v.test/Twin-sub|Twin early}"},
+      {"Twin-sub", "{t1|http://v.test/Twin-sub|Twin early}"},  // inside an earlier link
+      {"Twin", "{t1|http://v.test/Twin-sub|Twin early}"},
+      {"l3|Twin", "{t3|l3|Twin}"},
+      {"Brace", "{t4|l4|{Brace}}"},
+      {"|x", ""},                                              // only at a second byte
+      {longTitle, "{t6|l6|" + longTitle + "}"},
+      {longTitle + "L", ""},
+      {"nowhere", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(core::FirstRecordContaining(blocks, c.title, kBase), c.record) << c.title;
+  EXPECT_EQ(core::FirstRecordContaining({}, "", kBase), "");
 }
 
 TEST(Scraper, SplitResultBlocksEdges) {
@@ -197,6 +250,8 @@ TEST(ParseRecordText, FieldRules) {
       {"{\xB0}|a}", false, {"\xB0}", "a", ""}},  // "}" as a second byte stays
       {"{|}", false, {"", "", ""}},
       {"{a\xB0", false, {"a\xB0", "", ""}},      // a lone first byte at the end
+      {"{a\x80|b\xFF|c\x80}", false, {"a\x80", "b\xFF", "c\x80"}},  // 0x80 and 0xFF begin no pair
+      {"{\x81\x80|a}", false, {"\x81\x80", "a", ""}},
   };
   for (const auto& c : cases) {
     core::VideoRecord record = core::ParseRecordText(c.text);

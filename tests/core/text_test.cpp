@@ -20,6 +20,16 @@ const std::string kOpen = "\xC0\x7B";   // 纚
 const std::string kClose = "\xC0\x7D";  // 纝
 const std::string kZhong = "\xD6\xD0";  // 中
 const std::string kWide = "\xA1\xA1";   // full-width space
+const std::string kEuro = "\x80";       // the euro sign: one byte that stands alone
+
+// A long sought text (past the vector search's length) that matches at every second byte
+// of a run of two-byte characters "\x81A": only an occurrence at a character start counts.
+const std::string kPairs = [] {
+  std::string pairs;
+  for (int i = 0; i < 400; ++i) pairs += "\x81" "A";
+  return pairs;
+}();
+const std::string kLongSought = "A" + kPairs.substr(0, 300);
 
 struct FindCase {
   std::string text, sought;
@@ -45,6 +55,17 @@ TEST(FindText, FindsAtCharacterStartsOnly) {
       {kZhong + "abc" + kZhong, kZhong, 1},
       {"ab" + kZhong, kZhong, 3},
       {"\xD6", "\xD6", 1},                    // a lone lead byte at the end is a character
+      {"5" + kEuro + "\"", "\"", 3},           // the euro sign does not swallow the quote behind it
+      {"\xFF|", "|", 2},                       // nor does 0xFF
+      {kEuro + kEuro + kBar + "|", "|", 5},
+      {"\x81\x80|", "|", 3},                    // 0x80 as a second byte
+      {"\xFE|", "|", -1},                      // 0xFE still begins a pair
+      {"x" + kEuro + "\xB0\xB0|", "|", 5},
+      {"x" + kEuro + "\xB0|", "|", -1},
+      {kPairs, kLongSought, -1},               // only ever at a second byte
+      {kPairs + kLongSought, kLongSought, int(kPairs.size()) + 1},
+      {"\x81" + kLongSought, kLongSought, -1},
+      {kEuro + kLongSought, kLongSought, 2},
   };
   for (const auto& c : cases) EXPECT_EQ(FindText(c.text, c.sought), c.position) << "text=" << c.text << " sought=" << c.sought;
 }
@@ -86,6 +107,8 @@ TEST(ReplaceAll, ReplacesLeftToRightWithoutOverlap) {
       {kOpen + "{" + kClose + "}", "{", "", kOpen + kClose + "}"},
       {kOpen + "{" + kClose + "}", "}", "", kOpen + "{" + kClose},
       {"{" + kZhong + "|x}", "{", "", kZhong + "|x}"},
+      {"a" + kEuro + "{b" + kEuro + "}", "{", "", "a" + kEuro + "b" + kEuro + "}"},
+      {kPairs + kLongSought + "|" + kLongSought, kLongSought, "", kPairs + "|"},
   };
   for (const auto& c : cases) EXPECT_EQ(ReplaceAll(c.text, c.sought, c.replacement), c.result) << c.text << " / " << c.sought;
 }
@@ -109,6 +132,7 @@ TEST(SplitText, KeepsLeadingAndInnerEmptyPiecesButNoTrailingOne) {
       {"a<", "<>", {"a<"}},                            // fewer bytes left than the delimiter has
       {kBar + "|" + kBar, "|", {kBar, kBar}},          // 0x7C inside a character does not split
       {"t" + kBar + "x|y", "|", {"t" + kBar + "x", "y"}},
+      {"5" + kEuro + "|" + kEuro + "|\xFF|", "|", {"5" + kEuro, kEuro, "\xFF"}},
   };
   for (const auto& c : cases) EXPECT_EQ(SplitText(c.text, c.delimiter), c.pieces) << c.text << " / " << c.delimiter;
 }
@@ -131,6 +155,9 @@ TEST(TrimSpaces, RemovesHalfAndFullWidthSpacesOnly) {
       {"a\xB0\xA1 ", "a\xB0\xA1"},
       {"\xA1", "\xA1"},                           // a lone A1 is no space
       {" \xA1\xA1" "a" "\xA1\xA1\xA1", "a\xA1\xA1\xA1"},  // a A1A1 A1: the lone A1 ends the text
+      {kEuro + kWide + " ", kEuro},                // the euro sign does not pair with A1
+      {kWide + kEuro + "\xA1\xA1", kEuro},
+      {"\xFF\xA1\xA1", "\xFF"},
   };
   for (const auto& c : cases) EXPECT_EQ(TrimSpaces(c.text), c.result) << "[" << c.text << "]";
 }
@@ -163,6 +190,7 @@ TEST(TextBetween, UsesFirstOccurrencesSearchedFromTheStart) {
       {kBar + "|x|", "|", "|", ""},         // "|" at position 3 both times
       {"|x" + kBar + "|", "|", kBar, "x"},
       {"[x" + kBar + "y|", "[", "|", "x" + kBar + "y"},
+      {"<a title=\"5" + kEuro + "\" href=", "<a title=\"", "\" href=", "5" + kEuro},
   };
   for (const auto& c : cases) EXPECT_EQ(TextBetween(c.text, c.start, c.end), c.result) << c.text;
 }
@@ -180,6 +208,7 @@ TEST(PercentEncodeUtf8, EncodesEveryUtf8Byte) {
       {kWide, "%E3%80%80"},
       {"a\xD6", ""},            // incomplete GBK sequence
       {"\xFF\xFF", ""},         // invalid GBK sequence
+      {"5" + kEuro, "%35%E2%82%AC"},
   };
   for (const auto& c : cases) EXPECT_EQ(core::PercentEncodeUtf8(c.text), c.result) << c.text;
 }
