@@ -2,7 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <deque>
 #include <mutex>
 #include <string>
 
@@ -51,19 +54,46 @@ class ClientContext {
 
 using Clock = std::chrono::steady_clock;
 
+// What the stall rule needs to know: when the newest bytes arrived. The rule holds over
+// any stretch of the stall time-out, not over fixed windows: the transfer is stalled once
+// fewer than `needed` bytes (1 a second) arrived in the last stall time-out, that is, once
+// the `needed`-th newest byte is that old. So only the arrival times of the `needed`
+// newest bytes are kept, bytes that arrived together in one entry: a few entries, however
+// long the transfer.
+class ArrivalWatch {
+ public:
+  explicit ArrivalWatch(Clock::duration stallTimeout)
+      : stallTimeout_(stallTimeout),
+        needed_(std::max<curl_off_t>(1, static_cast<curl_off_t>(std::ceil(std::chrono::duration<double>(stallTimeout).count())))) {}
+
+  void Arrived(size_t bytes) {
+    if (bytes == 0) return;
+    newest_.emplace_back(Clock::now(), static_cast<curl_off_t>(bytes));
+    kept_ += static_cast<curl_off_t>(bytes);
+    while (kept_ - newest_.front().second >= needed_) {
+      kept_ -= newest_.front().second;
+      newest_.pop_front();
+    }
+  }
+
+  bool Stalled(Clock::time_point now) const {
+    if (now - start_ < stallTimeout_) return false;  // no whole stretch yet
+    if (kept_ < needed_) return true;
+    return now - newest_.front().first >= stallTimeout_;
+  }
+
+ private:
+  Clock::duration stallTimeout_;
+  curl_off_t needed_;
+  Clock::time_point start_ = Clock::now();
+  std::deque<std::pair<Clock::time_point, curl_off_t>> newest_;  // oldest first
+  curl_off_t kept_ = 0;                                          // bytes in `newest_`
+};
+
 struct Transfer {
   Bytes body;
   size_t maxBodyBytes;
-  Clock::duration stallTimeout;
-  curl_off_t received = 0;  // header and body bytes of every response on the way
-  Clock::time_point lastArrival = Clock::now();
-  Clock::time_point windowStart = lastArrival;
-  curl_off_t windowReceived = 0;
-
-  void Arrived(size_t bytes) {
-    received += static_cast<curl_off_t>(bytes);
-    lastArrival = Clock::now();
-  }
+  ArrivalWatch arrivals;  // header and body bytes of every response on the way
 };
 
 // Keeps the bytes up to the cap; a body that goes past it ends the transfer, since
@@ -71,7 +101,7 @@ struct Transfer {
 size_t KeepBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   size_t length = size * count;
-  transfer->Arrived(length);
+  transfer->arrivals.Arrived(length);
   size_t room = transfer->maxBodyBytes - transfer->body.size();
   if (length > room) {
     transfer->body.append(data, room);
@@ -82,26 +112,18 @@ size_t KeepBody(char* data, size_t size, size_t count, void* user) {
 }
 
 size_t CountHeader(char*, size_t size, size_t count, void* user) {
-  static_cast<Transfer*>(user)->Arrived(size * count);
+  static_cast<Transfer*>(user)->arrivals.Arrived(size * count);
   return size * count;
 }
 
-// The stall check, made here rather than with libcurl's low-speed option because that
-// one averages over several seconds, so it cannot be shortened for tests. libcurl calls
-// this about once a second while nothing arrives. The transfer ends when nothing arrived
-// for the stall time-out, or when fewer bytes arrived in a window of that length than it
-// lasted seconds (a trickle below 1 byte/s).
+// The stall check, made here rather than with libcurl's low-speed option: that one
+// samples the speed about once a second as an average over the last few seconds, and
+// gives up only when every sample of the whole time was below the limit, so a short burst
+// now and then (a few bytes every ten seconds) starts its count again for ever; and its
+// time is in whole seconds, which tests cannot shorten. libcurl calls this often while
+// bytes arrive and about once a second while none do.
 int WatchForStall(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto* transfer = static_cast<Transfer*>(user);
-  Clock::time_point now = Clock::now();
-  if (now - transfer->lastArrival >= transfer->stallTimeout) return 1;  // anything but 0 ends it
-  Clock::duration elapsed = now - transfer->windowStart;
-  if (elapsed < transfer->stallTimeout) return 0;
-  double seconds = std::chrono::duration<double>(elapsed).count();
-  if (static_cast<double>(transfer->received - transfer->windowReceived) < seconds) return 1;
-  transfer->windowStart = now;
-  transfer->windowReceived = transfer->received;
-  return 0;
+  return static_cast<Transfer*>(user)->arrivals.Stalled(Clock::now()) ? 1 : 0;  // anything but 0 ends it
 }
 
 struct EasyHandle {
@@ -128,7 +150,7 @@ Bytes HttpGet(std::string_view address, const HttpGetLimits& limits) {
   handle.headers = curl_slist_append(nullptr, "Accept: */*");
   if (handle.headers == nullptr) return {};
 
-  Transfer transfer{{}, limits.maxBodyBytes, limits.stallTimeout};
+  Transfer transfer{{}, limits.maxBodyBytes, ArrivalWatch(limits.stallTimeout)};
   const std::string url(address);
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_SHARE, context.Share());
@@ -146,6 +168,8 @@ Bytes HttpGet(std::string_view address, const HttpGetLimits& limits) {
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, limits.maxRedirects);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
+  // libcurl's own limit on the whole operation, redirects included.
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalDeadline.count()));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &CountHeader);

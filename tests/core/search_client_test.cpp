@@ -266,6 +266,80 @@ TEST(HttpGet, TrickleBelowOneBytePerSecondIsGivenUpOn) {
   EXPECT_TRUE(clientGaveUp) << "the client kept reading a trickle";
 }
 
+// The rule holds over any stretch of the stall time-out, not over fixed windows that a
+// burst of header bytes keeps open: one byte every 0.45 of the time-out is given up on
+// once the headers are a time-out old, before the third byte.
+TEST(HttpGet, StallRuleHoldsOverAnyStretch) {
+  std::atomic<int> sentBeforeClose{-1};
+  core::HttpGetLimits limits;
+  limits.stallTimeout = 8s;
+  {
+    loopback::RawServer server([&](int fd, const std::string&) {
+      loopback::SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n");
+      for (int sent = 0; sent < 20; ++sent) {
+        if (loopback::WaitForPeerClose(fd, 3600ms)) {
+          sentBeforeClose = sent;
+          return;
+        }
+        loopback::SendAll(fd, "x");
+      }
+    });
+    core::HttpGet(server.Base() + "/", limits);
+  }
+  EXPECT_GE(sentBeforeClose.load(), 0) << "the client kept reading a trickle";
+  EXPECT_LE(sentBeforeClose.load(), 2) << "the client waited for a second window";
+}
+
+// Whatever arrives, a GET ends by its deadline: a trickle fast enough for the stall rule,
+// or redirects each answered just inside it.
+TEST(HttpGet, EveryGetEndsByItsDeadline) {
+  EXPECT_EQ(core::HttpGetLimits{}.totalDeadline, core::kFetchDeadline);
+  EXPECT_EQ(core::kFetchDeadline, 60s);
+  core::HttpGetLimits limits;
+  limits.stallTimeout = 2s;
+  limits.totalDeadline = 2500ms;
+  struct Case {
+    const char* name;
+    loopback::RawServer::Respond respond;
+  };
+  std::atomic<bool> clientGaveUp{false};
+  const Case cases[] = {
+      {"two bytes a second",
+       [&](int fd, const std::string&) {
+         loopback::SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n");
+         for (int i = 0; i < 30; ++i) {
+           if (loopback::WaitForPeerClose(fd, 500ms)) {
+             clientGaveUp = true;
+             return;
+           }
+           loopback::SendAll(fd, "x");
+         }
+       }},
+      {"three slow redirects",
+       [&](int fd, const std::string& request) {
+         if (loopback::WaitForPeerClose(fd, 1200ms)) {
+           clientGaveUp = true;
+           return;
+         }
+         const std::string line = RequestLine(request);
+         if (line.find("GET /3 ") == 0) loopback::SendAll(fd, Reply("final"));
+         else loopback::SendAll(fd, "HTTP/1.0 302 Found\r\nLocation: /" + std::string(line.find("GET /2 ") == 0 ? "3" : "2") +
+                                        "\r\nContent-Length: 0\r\n\r\n");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clientGaveUp = false;
+    std::string body = "not fetched";
+    {
+      loopback::RawServer server(c.respond);
+      body = core::HttpGet(server.Base() + "/1", limits);
+    }
+    EXPECT_TRUE(clientGaveUp) << "the client outlived its deadline";
+    EXPECT_EQ(body.find_first_not_of('x'), std::string::npos) << body;
+  }
+}
+
 TEST(HttpGet, ServerThatNeverAcceptsIsGivenUpOn) {
   loopback::FullBacklog server;
   core::HttpGetLimits limits;
