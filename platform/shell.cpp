@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "core/encoding.h"
+
 extern char** environ;
 
 namespace platform {
@@ -78,12 +80,30 @@ bool IsOpenableAddress(std::string_view address) {
   return true;
 }
 
+std::string BrowserAddress(std::string_view address) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const std::string utf8 = core::GbkToUtf8Lossy(address);
+  std::string out;
+  out.reserve(utf8.size());
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > 0x20 && byte < 0x7F) {
+      out.push_back(c);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 0x0F]);
+    }
+  }
+  return out;
+}
+
 void OpenUrl(std::string_view address) {
   if (!IsOpenableAddress(address)) return;
 
   const char* chosen = std::getenv(kOpenerVariable);
   std::string program = (chosen != nullptr && *chosen != '\0') ? chosen : "xdg-open";
-  std::string argument(address);
+  std::string argument = BrowserAddress(address);
   char* argv[] = {program.data(), argument.data(), nullptr};
 
   // The browser gets none of our descriptors (sockets, the display connection), no input,

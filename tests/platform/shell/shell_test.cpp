@@ -62,6 +62,28 @@ TEST(OpenableAddress, Table) {
   }
 }
 
+// Addresses are GBK texts; the browser gets them as UTF-8 with every byte outside printable
+// ASCII escaped, which leaves an address that is printable ASCII already as it is.
+TEST(BrowserAddress, Table) {
+  struct Case {
+    std::string address, browser;
+  };
+  const Case cases[] = {
+      {"http://example.com/a?b=1&c=%41#x", "http://example.com/a?b=1&c=%41#x"},
+      {"http://example.com/\xc4\xe3\xba\xc3", "http://example.com/%E4%BD%A0%E5%A5%BD"},  // 你好
+      {"http://h.test/vcurl.php?action=unknown&url=http://v.test/\xd6\xd0",
+       "http://h.test/vcurl.php?action=unknown&url=http://v.test/%E4%B8%AD"},
+      {"http://example.com/5\x80", "http://example.com/5%E2%82%AC"},  // the euro sign
+      {"http://example.com/\xa1\xa1", "http://example.com/%E3%80%80"},  // full-width space
+      {"http://example.com/\xff", "http://example.com/%EF%BF%BD"},      // no GBK character
+      {"http://example.com/\xd6", "http://example.com/%EF%BF%BD"},      // cut in two
+      {"http://a/'\";|<>\\`", "http://a/'\";|<>\\`"},
+      {"http://x y\t", "http://x%20y%09"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BrowserAddress(c.address), c.browser) << "[" << c.address << "]";
+}
+
 TEST(OpenUrl, HandsEachAddressOnAsOneArgument) {
   RecordingOpener opener;
   const std::string addresses[] = {
@@ -74,7 +96,8 @@ TEST(OpenUrl, HandsEachAddressOnAsOneArgument) {
     OpenUrl(address);
     ASSERT_TRUE(WaitForOpeners(RecordingOpener::kDeadlineMs));
   }
-  EXPECT_EQ(opener.Opened(), std::vector<std::string>(std::begin(addresses), std::end(addresses)));
+  EXPECT_EQ(opener.Opened(), (std::vector<std::string>{addresses[0], addresses[1], addresses[2],
+                                                       "http://example.com/%E4%BD%A0%E5%A5%BD"}));
 }
 
 TEST(OpenUrl, HostileAddressesStartNothing) {
