@@ -161,6 +161,34 @@ TEST_F(SystemMenuTest, ClosingWithoutAChoiceRunsNothing) {
   }
 }
 
+// A press that only closes the menu is the menu's: on a button it clicks nothing, and the
+// button's next click is its own again. Both clicks are queued before the menu opens, so the
+// menu's own loop takes the second one as it takes a person's.
+TEST_F(SystemMenuTest, APressOnAButtonThatDismissesTheMenuClicksNothing) {
+  static int searches = 0;
+  searches = 0;
+  platform::RegisterHandler("StartSearch", [] { ++searches; });
+  const Hwnd searchButton = MainControl("searchButton");
+  const platform::Rect menuButton = platform::GetWindowRect(MainControl("menuButton"));
+  const platform::Rect below = platform::GetWindowRect(searchButton);
+  const platform::Point onSearchButton{below.left + below.Width() / 2, below.top + below.Height() / 2};
+  {
+    const MouseButtonsSeen seen(searchButton);
+    screen->Click({menuButton.left + menuButton.Width() / 2, menuButton.top + menuButton.Height() / 2});
+    screen->Click(onSearchButton);
+    Pump();
+    EXPECT_EQ(OpenPopupMenu(), 0u) << "the press closed the menu";
+    EXPECT_EQ(seen.count(), 0) << "the button got neither the press nor the release";
+  }
+  EXPECT_EQ(searches, 0);
+  EXPECT_TRUE(opener.Opened().empty());
+  EXPECT_TRUE(AboutWindows().empty());
+
+  screen->Click(onSearchButton);
+  Pump();
+  EXPECT_EQ(searches, 1) << "the next click is the button's own";
+}
+
 // The exit sequence ends the process, so these run in a child process of their own.
 void MarkCleanup() {
   static const char kMark[] = "clean-up ran\n";

@@ -114,4 +114,44 @@ inline std::vector<platform::Point> CommandPoints(platform::display::HeadlessDis
   return points;
 }
 
+// Counts the mouse-button messages one control gets, in front of its own procedures, for as
+// long as the object lives.
+class MouseButtonsSeen {
+ public:
+  explicit MouseButtonsSeen(platform::Hwnd control) : control_(control) {
+    Count() = 0;
+    Saved() = platform::SetWindowProc(control, Proc);
+  }
+  ~MouseButtonsSeen() {
+    if (platform::IsWindow(control_)) platform::SetWindowProc(control_, Saved());
+  }
+  MouseButtonsSeen(const MouseButtonsSeen&) = delete;
+  MouseButtonsSeen& operator=(const MouseButtonsSeen&) = delete;
+  int count() const { return Count(); }
+
+ private:
+  static int& Count() {
+    static int count = 0;
+    return count;
+  }
+  static platform::WndProc& Saved() {
+    static platform::WndProc saved = nullptr;
+    return saved;
+  }
+  static platform::LResult Proc(platform::Hwnd window, platform::Message message,
+                                platform::WParam wParam, platform::LParam lParam) {
+    switch (message) {
+      case platform::WM_LBUTTONDOWN:
+      case platform::WM_LBUTTONUP:
+      case platform::WM_LBUTTONDBLCLK:
+      case platform::WM_RBUTTONDOWN:
+      case platform::WM_RBUTTONUP: ++Count(); break;
+      default: break;
+    }
+    return platform::CallWindowProc(Saved(), window, message, wParam, lParam);
+  }
+
+  platform::Hwnd control_;
+};
+
 }  // namespace app::testing

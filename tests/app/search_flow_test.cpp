@@ -306,6 +306,36 @@ TEST_F(SearchFlowTest, NotFoundShowsOnlyItsEntryAndKeepsThePreviousResults) {
   EXPECT_EQ(service->CountTargets("/thumb/"), thumbnailsBefore);
 }
 
+// ---- Keyboard ----------------------------------------------------------------------------
+
+TEST_F(SearchFlowTest, KeysTypedAtOnceLandInTheKeywordBoxAndEnterThereSearchesOnce) {
+  const Hwnd keywordEdit = Control("keywordEdit");
+  ASSERT_EQ(platform::GetFocus(), keywordEdit) << "the keyword box has the keys from the start";
+  screen->TypeText("Dog");
+  Pump();
+  EXPECT_EQ(TextOf(keywordEdit), "Dog");
+
+  PressKey(platform::VK_RETURN);
+  EXPECT_EQ(PageLabel(), kPageLabelPrefix + "1") << "as the search button does";
+  EXPECT_TRUE(Shown("loadingLabel"));
+  WaitForSlotWorker("the search is listed");
+  EXPECT_EQ(Entries(), DogTitles(1, 20));
+  EXPECT_EQ(Requests("/v?keyword=%44%6F%67", 1), 1) << "one search for one Enter";
+  EXPECT_EQ(platform::GetFocus(), keywordEdit) << "Enter leaves the keys in the box";
+
+  // Elsewhere Enter keeps its meaning: in the list it does nothing, on a button it is that
+  // button's click.
+  const Hthread worker = State().workerHandle;
+  platform::SetFocus(Control("resultList"));
+  PressKey(platform::VK_RETURN);
+  EXPECT_EQ(State().workerHandle, worker) << "no search from the list";
+  platform::SetFocus(Control("nextPageButton"));
+  PressKey(platform::VK_RETURN);
+  WaitForSlotWorker("the next page is listed");
+  EXPECT_EQ(Requests("&curpage=2", 1), 1);
+  EXPECT_EQ(service->CountTargets("/v?keyword="), 2);
+}
+
 // ---- Paging ------------------------------------------------------------------------------
 
 TEST_F(SearchFlowTest, NextAndPreviousPagesSendTheirPageNumber) {

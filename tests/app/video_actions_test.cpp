@@ -318,6 +318,37 @@ TEST_F(VideoActionsTest, DismissingTheOperationMenuRunsNothing) {
   EXPECT_EQ(Selected(), 2);
 }
 
+// A press on the list that only dismisses the operation menu is the menu's: the selection
+// stays, the record stays and nothing is fetched. The right click that opens the menu over
+// the right of the list and the left click far left of it are queued together, so the
+// menu's own loop takes the second one as it takes a person's.
+TEST_F(VideoActionsTest, APressOnTheListThatDismissesTheOperationMenuSelectsNothing) {
+  Search("clip");
+  ClickEntry(2);
+  PumpUntil([] { return !ThumbnailPending(); }, "the thumbnail is shown");
+  const int fetches = service->CountTargets("/thumb/");
+  const Hwnd list = Control("resultList");
+  const platform::Point entry3 = EntryPoint(3);
+  const platform::Point overEntry3{entry3.x + 360, entry3.y};
+  {
+    const MouseButtonsSeen seen(list);
+    screen->Click(overEntry3, MouseButton::Right);
+    screen->Click(EntryPoint(0));
+    Pump();
+    EXPECT_EQ(OpenPopupMenu(), 0u) << "the press closed the menu";
+    EXPECT_EQ(seen.count(), 1) << "the list got the right press that opened the menu, no more";
+  }
+  EXPECT_EQ(Selected(), 2);
+  EXPECT_EQ(State().currentRecord.link, kClips[2].link);
+  EXPECT_EQ(TextOf(Control("previewTitleLabel")), kClips[2].title);
+  EXPECT_FALSE(ThumbnailPending());
+  EXPECT_EQ(RunningThumbnailWorkers(), 0) << "no download started";
+  EXPECT_EQ(service->CountTargets("/thumb/"), fetches);
+  EXPECT_TRUE(opener.Opened().empty());
+
+  ClickEntry(0);  // the next click on the list selects as ever
+}
+
 // Links a result page may carry that must never start anything but the browser with an
 // http(s) address of the program's own choosing.
 class HostileLinksTest : public VideoActionsTest {
