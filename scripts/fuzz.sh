@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harness of the decoders we read by hand (BMP, ICO/CUR, PCX) with clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer, and fuzzes each briefly from the committed
-# reference files. Fails on a crash, a sanitizer report, a leak, a hang or memory past the limit.
-# FUZZ_SECONDS sets the time per format (default 20).
+# reference files; then the scraper path the same way. Fails on a crash, a sanitizer report, a
+# leak, a hang, memory past the limit or a scrape that differs from the text rules.
+# FUZZ_SECONDS sets the time per harness (default 20); give it more for a longer run.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -43,4 +44,21 @@ for kind in bmp ico pcx; do
     grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$out/fuzz_$kind.log" || true
   fi
 done
+
+# The scraper path: page bytes to listed records, each checked against a plain reference of
+# the text rules (tests/core/fuzz/scraper_fuzzer.cpp), from the committed seed pages.
+clang++ "${common[@]}" -fsanitize=fuzzer,address,undefined tests/core/fuzz/scraper_fuzzer.cpp \
+  core/byte_scan.cpp core/encoding.cpp core/text.cpp core/scraper.cpp -o "$out/fuzz_scraper"
+rm -rf "$out/corpus_scraper"
+mkdir -p "$out/corpus_scraper"
+echo "fuzzing the scraper for ${seconds}s"
+if ! "$out/fuzz_scraper" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -max_len=65536 -print_final_stats=1 -artifact_prefix="$out/crash_scraper_" \
+    "$out/corpus_scraper" tests/core/fuzz/scraper_seeds 2>"$out/fuzz_scraper.log"; then
+  tail -n 60 "$out/fuzz_scraper.log"
+  echo "fuzzing the scraper failed; the input is in $out/crash_scraper_*" >&2
+  status=1
+else
+  grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$out/fuzz_scraper.log" || true
+fi
 exit $status
