@@ -26,8 +26,9 @@ bool StartsCharacter(std::string_view text, size_t at, size_t& known) {
   return false;
 }
 
-// The search of a short sought text: FindBytes finds candidates, this checks them.
-size_t FindShort(std::string_view text, const BytePattern& pattern, size_t from, size_t known) {
+// The search of a short sought text: FindBytes finds candidates, this checks them. The
+// scraper's markers take this path thousands of times a page, so it is kept inline.
+[[gnu::always_inline]] inline size_t FindShort(std::string_view text, const BytePattern& pattern, size_t from, size_t known) {
   std::string_view sought = pattern.bytes();
   for (size_t pos = from; pos < text.size() && text.size() - pos >= sought.size();) {
     const char* hit = FindBytes(text.data() + pos, text.size() - pos, pattern);
@@ -59,7 +60,6 @@ size_t Find(std::string_view text, std::string_view sought, size_t from) {
 
 size_t Find(std::string_view text, const BytePattern& pattern, size_t from, size_t knownStart) {
   if (pattern.bytes().empty()) return from < text.size() ? from : npos;
-  if (from >= text.size() || text.size() - from < pattern.bytes().size()) return npos;
   if (pattern.bytes().size() > kLongNeedle) return Find(text, Sought(pattern), from, knownStart);
   return FindShort(text, pattern, from, std::min(from, knownStart));
 }
