@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <optional>
 
+#include "service/guarded_server.h"
 #include "service/site.h"
 
 namespace service {
 namespace {
 
 constexpr size_t kLoggedTargetBytes = 300;
-constexpr size_t kServingThreads = 8;
 
 // httplib runs a request's routing and its logging on the same thread, one request
 // after another, so the start time can wait in a thread-local slot between the two.
@@ -25,9 +25,11 @@ std::string_view StatusText(int status) {
     case 400: return "Bad Request";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
     case 413: return "Payload Too Large";
     case 414: return "URI Too Long";
     case 416: return "Range Not Satisfiable";
+    case 431: return "Request Header Fields Too Large";
     default: return status >= 500 ? "Server Error" : "Error";
   }
 }
@@ -60,7 +62,7 @@ std::string FormatLogLine(std::string_view method, std::string_view target, int 
   return line;
 }
 
-SearchServer::SearchServer(LogSink log) : log_(std::move(log)) {
+SearchServer::SearchServer(LogSink log, ServingLimits limits) : log_(std::move(log)), limits_(limits) {
   if (!log_) {
     log_ = [](std::string_view line) {
       std::string text(line);
@@ -75,8 +77,10 @@ SearchServer::~SearchServer() { Stop(); }
 
 int SearchServer::Bind(int port) {
   if (http_) return 0;
-  auto http = std::make_unique<httplib::Server>();
-  http->new_task_queue = [] { return new httplib::ThreadPool(kServingThreads); };
+  // Replies made up for a request httplib never saw are logged without method and target.
+  auto http = std::make_unique<GuardedServer>(limits_, [this](int status, size_t bytes) {
+    log_(FormatLogLine("", "", status, bytes, 0));
+  });
   http->set_keep_alive_max_count(100);
   // httplib writes head and body separately; without no-delay, Nagle and delayed ACKs
   // hold every keep-alive reply back by some 40 ms. Set before binding: accepted
@@ -92,6 +96,9 @@ int SearchServer::Bind(int port) {
   });
   int bound = port == 0 ? http->bind_to_any_port("127.0.0.1") : (http->bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound <= 0) return 0;
+  // httplib listens with a backlog of 5: a burst of new connections beyond that, or any
+  // arriving while the serving threads start, waits a second for the client to try again.
+  listen(listeningSocket_, SOMAXCONN);
   http_ = std::move(http);
   return bound;
 }
@@ -100,8 +107,13 @@ void SearchServer::Serve(const Site& site) {
   if (!http_ || listener_.joinable()) return;
   httplib::Server* http = http_.get();
 
-  http->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+  http->set_pre_routing_handler([](const httplib::Request&, httplib::Response& response) {
     requestStart = std::chrono::steady_clock::now();
+    // Too many headers or a body: answered without routing.
+    if (const Breach breach = GuardedServer::CurrentBreach(); breach != Breach::None) {
+      response.status = BreachStatus(breach);
+      return httplib::Server::HandlerResponse::Handled;
+    }
     return httplib::Server::HandlerResponse::Unhandled;
   });
   http->Get(".*", [&site](const httplib::Request& request, httplib::Response& response) {
@@ -113,6 +125,12 @@ void SearchServer::Serve(const Site& site) {
   // Errors httplib answers itself (an over-long request line, an unknown method) get
   // a plain explanation instead of an empty body.
   http->set_error_handler([](const httplib::Request&, httplib::Response& response) {
+    // httplib reports a head cut short by a serving limit as malformed; say which limit.
+    if (const Breach breach = GuardedServer::CurrentBreach(); breach != Breach::None) {
+      response.status = BreachStatus(breach);
+      response.body.clear();
+      response.set_header("Connection", "close");
+    }
     if (!response.body.empty()) return;
     response.set_content(std::to_string(response.status) + " " + std::string(StatusText(response.status)) + "\n",
                          "text/plain; charset=utf-8");

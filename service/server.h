@@ -1,6 +1,8 @@
 #pragma once
 // Serves a Site over HTTP on loopback, on threads of its own.
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,13 +17,27 @@ namespace service {
 
 class Site;
 
+// What one client may cost the service. The defaults serve the program and hold off a
+// broken or hostile client; tests shorten the deadline.
+struct ServingLimits {
+  // Connections served at once, a thread each; more wait for a free thread. Enough that a
+  // few slow clients never hold up the rest.
+  size_t threads = 64;
+  // A request's line and headers together, and how many headers. A body is refused.
+  size_t maxHeadBytes = 16 * 1024;
+  size_t maxHeaders = 100;
+  // A request must arrive whole within this time of its first byte; a client that trickles
+  // it gets 408 and its connection closed.
+  std::chrono::milliseconds requestDeadline{5000};
+};
+
 class SearchServer {
  public:
   // Receives one line per request: method, target, status, bytes, milliseconds.
   using LogSink = std::function<void(std::string_view line)>;
 
   // A null `log` writes the lines to stderr.
-  explicit SearchServer(LogSink log = nullptr);
+  explicit SearchServer(LogSink log = nullptr, ServingLimits limits = {});
   ~SearchServer();
   SearchServer(const SearchServer&) = delete;
   SearchServer& operator=(const SearchServer&) = delete;
@@ -37,6 +53,7 @@ class SearchServer {
 
  private:
   LogSink log_;
+  ServingLimits limits_;
   std::unique_ptr<httplib::Server> http_;
   int listeningSocket_ = -1;
   std::thread listener_;
