@@ -70,6 +70,30 @@ TEST(FindText, FindsAtCharacterStartsOnly) {
   for (const auto& c : cases) EXPECT_EQ(FindText(c.text, c.sought), c.position) << "text=" << c.text << " sought=" << c.sought;
 }
 
+// Sought texts past the vector search's length take another path: it must agree with a
+// plain walk from character to character, on texts made of few symbols so that near and
+// overlapping occurrences abound.
+TEST(FindText, LongSoughtTextsAgreeWithAPlainWalk) {
+  auto plainFind = [](const std::string& text, const std::string& sought) {
+    for (size_t i = 0; i + sought.size() <= text.size(); i += core::IsLeadByte(text[i]) ? 2 : 1)
+      if (text.compare(i, sought.size(), sought) == 0) return int(i) + 1;
+    return -1;
+  };
+  const std::string symbols = "\x81\x81" "A\x80|";
+  unsigned seed = 11;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    for (size_t n = 300 + next() % 1500; text.size() < n;) text += symbols[next() % symbols.size()];
+    const size_t length = 129 + next() % 200;
+    const size_t at = next() % (text.size() - length);
+    const std::string sought = text.substr(at, length);
+    ASSERT_EQ(FindText(text, sought), plainFind(text, sought)) << "round " << round;
+    const std::string other = sought.substr(1) + "A";
+    ASSERT_EQ(FindText(text, other), plainFind(text, other)) << "round " << round;
+  }
+}
+
 TEST(MidText, CutsBytesWithoutStepping) {
   struct Case {
     std::string text;
