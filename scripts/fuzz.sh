@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harness of the decoders we read by hand (BMP, ICO/CUR, PCX) with clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer, and fuzzes each briefly from the committed
-# reference files; then the scraper path the same way. Fails on a crash, a sanitizer report, a
-# leak, a hang, memory past the limit or a scrape that differs from the text rules.
+# reference files; then PNG, JPEG and GIF through the decode entry the window system uses,
+# from their committed seeds; then the scraper path the same way. Fails on a crash, a
+# sanitizer report, a leak, a hang, memory past the limit or a scrape that differs from the
+# text rules.
 # FUZZ_SECONDS sets the time per harness (default 20); give it more for a longer run.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,11 +22,12 @@ for source in platform/decode/*.cpp; do
 done
 
 status=0
-for kind in bmp ico pcx; do
+for kind in bmp ico pcx png jpeg gif; do
   case $kind in
     bmp) decoder=DecodeBmp; seeds=(tests/platform/decode/reference/*.bmp) ;;
     ico) decoder=DecodeIcon; seeds=(tests/platform/decode/reference/*.ico tests/platform/decode/reference/*.cur) ;;
     pcx) decoder=DecodePcx; seeds=(tests/platform/decode/reference/*.pcx) ;;
+    png|jpeg|gif) decoder=platform::DecodeImage; seeds=(tests/platform/decode/fuzz/seeds/$kind/*) ;;
   esac
   clang++ "${common[@]}" -fsanitize=fuzzer,address,undefined -DFUZZ_DECODER="$decoder" \
     tests/platform/decode/fuzz/decode_fuzzer.cpp "${objects[@]}" -lpng -ljpeg -lgif -lz \

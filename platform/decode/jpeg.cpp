@@ -13,9 +13,13 @@
 namespace platform::decode {
 namespace {
 
-// Progressive files with thousands of tiny scans cost time without end; real ones have a few
-// dozen at most.
-constexpr long kMaxScans = 256;
+// Every scan of a progressive file passes over the whole picture again, so a small file with
+// many scans of a large picture costs time without end. Real files have about ten scans. As
+// libjpeg-turbo's own fuzzers do, the scans are counted by a progress monitor and a file
+// with too many is refused: at most kMaxScans, and no more than kMaxScanPixels passed over in
+// all, which still lets a picture of the full pixel budget have twenty scans.
+constexpr long kMaxScans = 100;
+constexpr int64_t kMaxScanPixels = int64_t{1} << 30;
 
 struct ErrorManager {
   jpeg_error_mgr base;
@@ -41,7 +45,12 @@ void OnMessage(j_common_ptr cinfo, int level) {
 void OnOutput(j_common_ptr) {}
 
 void OnProgress(j_common_ptr cinfo) {
-  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) Fail(cinfo);
+  const auto* input = reinterpret_cast<j_decompress_ptr>(cinfo);
+  const int64_t scans = input->input_scan_number;
+  if (scans > kMaxScans ||
+      scans * input->image_width * input->image_height > kMaxScanPixels) {
+    Fail(cinfo);
+  }
 }
 
 // CMYK as most writers store it in JPEG, inverted: 255 is no ink. Files with the Adobe marker

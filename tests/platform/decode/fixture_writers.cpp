@@ -60,8 +60,30 @@ void OnJpegError(j_common_ptr cinfo) {
   std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
 }
 
+// Room for the longest script: the DC scan and 63 AC scans for each of four components.
+constexpr int kMaxScripted = 1 + 63 * 4;
+
+int ScanPerCoefficient(int components, jpeg_scan_info* scans) {
+  int count = 0;
+  jpeg_scan_info& dc = scans[count++];
+  dc = {};
+  dc.comps_in_scan = components;
+  for (int c = 0; c < components; ++c) dc.component_index[c] = c;
+  for (int c = 0; c < components; ++c) {
+    for (int k = 1; k < 64; ++k) {
+      jpeg_scan_info& ac = scans[count++];
+      ac = {};
+      ac.comps_in_scan = 1;
+      ac.component_index[0] = c;
+      ac.Ss = ac.Se = k;
+    }
+  }
+  return count;
+}
+
 // libjpeg leaves by longjmp on error: plain data only in this frame.
 bool WriteJpegRows(const JpegPicture* picture, unsigned char** buffer, unsigned long* size) {
+  jpeg_scan_info script[kMaxScripted];
   jpeg_compress_struct cinfo;
   JpegErrors errors;
   cinfo.err = jpeg_std_error(&errors.base);
@@ -82,6 +104,10 @@ bool WriteJpegRows(const JpegPicture* picture, unsigned char** buffer, unsigned 
   jpeg_set_quality(&cinfo, 100, TRUE);
   if (picture->components == 4) cinfo.write_Adobe_marker = picture->adobeMarker ? TRUE : FALSE;
   if (picture->progressive) jpeg_simple_progression(&cinfo);
+  if (picture->scanPerCoefficient) {
+    cinfo.num_scans = ScanPerCoefficient(picture->components, script);
+    cinfo.scan_info = script;
+  }
   jpeg_start_compress(&cinfo, TRUE);
   const size_t rowBytes = static_cast<size_t>(picture->width) * picture->components;
   while (cinfo.next_scanline < cinfo.image_height) {

@@ -28,6 +28,9 @@ struct JpegPicture {
   std::string samples;  // row-major, `components` bytes a pixel
   bool adobeMarker = true;  // CMYK only
   bool progressive = false;
+  // Progressive with the DC coefficients in one scan and every AC coefficient of every
+  // component in a scan of its own: 1 + 63 x components scans.
+  bool scanPerCoefficient = false;
 };
 std::string WriteJpeg(const JpegPicture& picture);
 

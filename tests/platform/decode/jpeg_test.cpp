@@ -105,5 +105,37 @@ TEST(DecodeJpeg, FileWithoutItsEndMarkerStillShows) {
                  {{0, 0, 0}, {60, 60, 60}, {190, 190, 190}, {255, 255, 255}});
 }
 
+// Each scan of a progressive file passes over the whole picture: a file of many scans is
+// refused, by their number or by the pixels they pass over in all.
+TEST(DecodeJpeg, ProgressiveFilesWithTooManyScansAreRefused) {
+  JpegPicture rgb = Quarters(3, {{255, 0, 0}, {0, 200, 0}, {20, 40, 250}, {128, 128, 128}});
+  rgb.progressive = true;
+  JpegPicture greyEveryCoefficient = Quarters(1, {{0}, {60}, {190}, {255}});
+  greyEveryCoefficient.scanPerCoefficient = true;
+  JpegPicture rgbEveryCoefficient = rgb;
+  rgbEveryCoefficient.scanPerCoefficient = true;
+  JpegPicture largeGrey;
+  largeGrey.width = largeGrey.height = 4100;  // 16.8 million pixels, each passed over 64 times
+  largeGrey.components = 1;
+  largeGrey.samples.assign(size_t{4100} * 4100, '\x80');
+  largeGrey.scanPerCoefficient = true;
+
+  const struct {
+    const char* name;
+    const JpegPicture& picture;
+    bool shown;
+  } cases[] = {
+      {"the usual ten scans", rgb, true},
+      {"64 scans of a small picture", greyEveryCoefficient, true},
+      {"190 scans of a small picture", rgbEveryCoefficient, false},
+      {"64 scans of a large picture", largeGrey, false},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = WriteJpeg(c.picture);
+    ASSERT_FALSE(bytes.empty()) << c.name;
+    EXPECT_EQ(platform::DecodeImage(bytes).has_value(), c.shown) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace decode_fixtures

@@ -1,5 +1,7 @@
-// libFuzzer harness for the decoders we read by hand. scripts/fuzz.sh builds it once per
-// format, naming the decoder in FUZZ_DECODER (DecodeBmp, DecodeIcon or DecodePcx).
+// libFuzzer harness for the image decoders. scripts/fuzz.sh builds it once per format, naming
+// the decoder in FUZZ_DECODER: DecodeBmp, DecodeIcon or DecodePcx for the ones we read by
+// hand, platform::DecodeImage (the window system's entry, which picks the decoder by the
+// leading bytes) for PNG, JPEG and GIF.
 #include <cstdint>
 #include <cstdlib>
 
