@@ -7,6 +7,8 @@
 #include "app/main_window.h"
 #include "app/search_flow.h"
 #include "app/search_state.h"
+#include "app/skin.h"
+#include "kit/kit_startup.h"
 #include "platform/form.h"
 #include "platform/profile.h"
 #include "platform/run_context.h"
@@ -16,9 +18,9 @@ namespace app {
 
 platform::Hwnd LoadProgram() {
   CreateSearchState();
-  // The kit's picture box and button objects are made here once the kit exists.
+  CreateKitObjects();
   platform::RegisterExitCleanup(ExitCleanup);
-  // KitStartup goes here once the kit exists.
+  kit::KitStartup();
   RegisterHandlers();
   return platform::LoadForm(MainWindowLayout());
 }
@@ -58,9 +60,8 @@ void CloseAbout() { platform::DestroyForm(AboutWindowLayout()); }
 // and the worker is neither waited for nor stopped.
 void ExitCleanup() {
   ReleaseSearchState();
-  // The kit's frame-dimension buffer and its two objects are released here once it exists.
+  kit::FreeFrameDimensionBuffer();
+  ReleaseKitObjects();
 }
-
-void ApplySkin() {}
 
 }  // namespace app

@@ -10,7 +10,6 @@ void ProgramStart();       // the start-up sequence, the message loop, then the 
 void MainWindowCreated();  // created event of mainWindow
 void CloseAbout();         // click on aboutCloseButton (also Enter and Alt+A)
 void ExitCleanup();        // run once by the exit sequence
-void ApplySkin();          // the window skin; an empty step until the image kit exists
 
 // The start-up steps between the start of the form layer and the message loop: the
 // process-wide objects, the exit clean-up, the kit, the handler names and the main window,

@@ -9,6 +9,7 @@
 #include "app/search_state.h"
 #include "app/search_texts.h"
 #include "app/service_addresses.h"
+#include "app/skin.h"
 #include "app/thumbnail_loader.h"
 #include "core/scraper.h"
 #include "core/text.h"
@@ -36,11 +37,11 @@ void ShowLoading(platform::Show how) { platform::ShowWindow(MainControl("loading
 
 void ClearResultList() { platform::Send(MainControl("resultList"), platform::LB_RESETCONTENT); }
 
-// The one place the preview's picture changes. The caption panel is repainted right after,
-// without erase: its skin captures the new thumbnail beneath it and draws over it.
+// The one place the preview's picture changes. The caption panel is repainted right after:
+// its skin captures the new thumbnail beneath it and draws the shade over it.
 void ShowPreviewPicture(std::string_view picture) {
   platform::SetPictureFromBytes(MainControl("previewPicture"), picture);
-  platform::InvalidateRect(MainControl("previewCaptionPanel"), nullptr, platform::Erase::No);
+  RepaintCaptionPanel();
 }
 
 // Starts a worker in the one slot. Only the worker in the slot may change the window: the

@@ -55,13 +55,16 @@ void CoverTransparentChildren(const Window& w, cairo_rectangle_int_t& area) {
     for (Hwnd child : w.children) {
       const Window* c = Find(child);
       if (!c || !ShowsParentThrough(*c)) continue;
-      cairo_region_t* region = cairo_region_create_rectangle(&area);
+      // The part of the child inside this window: a child may reach past its parent's edges.
+      cairo_region_t* inside = cairo_region_create_rectangle(&client);
       const cairo_rectangle_int_t childArea = ToCairo(c->rect);
-      const bool touches =
-          cairo_region_contains_rectangle(region, &childArea) == CAIRO_REGION_OVERLAP_PART;
-      if (touches) {
-        cairo_region_union_rectangle(region, &childArea);
-        cairo_region_intersect_rectangle(region, &client);
+      cairo_region_intersect_rectangle(inside, &childArea);
+      cairo_rectangle_int_t visible;
+      cairo_region_get_extents(inside, &visible);
+      cairo_region_destroy(inside);
+      cairo_region_t* region = cairo_region_create_rectangle(&area);
+      if (cairo_region_contains_rectangle(region, &visible) == CAIRO_REGION_OVERLAP_PART) {
+        cairo_region_union_rectangle(region, &visible);
         cairo_region_get_extents(region, &area);
         grown = true;
       }

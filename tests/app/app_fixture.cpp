@@ -4,8 +4,10 @@
 #include "app/main_window.h"
 #include "app/search_state.h"
 #include "app/service_addresses.h"
+#include "app/skin.h"
 #include "app/thumbnail_loader.h"
 #include "core/encoding.h"
+#include "kit/kit_startup.h"
 #include "platform/controls/controls.h"
 #include "platform/form.h"
 #include "platform/messages.h"
@@ -20,6 +22,8 @@ void AppTest::SetUp() {
   platform::RegisterStandardControls();
   UseAddresses(BuiltInAddresses());
   CreateSearchState();
+  CreateKitObjects();
+  kit::KitStartup();
   RegisterHandlers();
 }
 
@@ -31,6 +35,8 @@ void AppTest::TearDown() {
   platform::Stop();
   screen = nullptr;
   ReleaseSearchState();
+  kit::FreeFrameDimensionBuffer();
+  ReleaseKitObjects();
   State().pageNumber = 0;
   State().workerHandle = 0;
   UseAddresses(BuiltInAddresses());

@@ -124,7 +124,9 @@ TEST_F(MainWindowTest, EveryControlOfTheMainWindowStandsAsLaidOut) {
       {"accentStripPicture", "", {-4, 0, 584, 4}, "Static", true, "", none},
       {"previewTitleLabel", "previewCaptionPanel", {4, 5, 144, 55}, "Static", true, "视频预览",
        bold12},
-      {"previewCaptionPanel", "previewPicture", {0, 44, 148, 104}, "Static", true, "", none},
+      // The skin's picture box names itself.
+      {"previewCaptionPanel", "previewPicture", {0, 44, 148, 104}, "Static", true,
+       "Tessil真彩控件.图片框", none},
       {"previewPicture", "", {396, 8, 543, 112}, "Static", true, "", none},
       {"resultList", "", {6, 136, 570, 529}, "ListBox", true, "", {14, 400}},
       {"resultsBuffer", "", {288, 75, 376, 131}, "Edit", false, "", none},
@@ -172,8 +174,8 @@ TEST_F(MainWindowTest, EveryControlOfTheMainWindowStandsAsLaidOut) {
   EXPECT_TRUE(GetWindowStyle(MainControl("resultList")) & WS_VSCROLL);
   for (const char* name : {"exitButton", "menuButton", "searchButton", "nextPageButton",
                            "prevPageButton", "playButton"}) {
-    EXPECT_EQ(GetWindowStyle(MainControl(name)) & BS_TYPEMASK, uint32_t(BS_PUSHBUTTON))
-        << name << ": no default button";
+    // The skin draws every face: no default button's frame, no text.
+    EXPECT_EQ(GetWindowStyle(MainControl(name)) & BS_TYPEMASK, uint32_t(BS_OWNERDRAW)) << name;
   }
 }
 
@@ -228,7 +230,6 @@ TEST_F(MainWindowTest, TheScreenBeforeAnySearch) {
       {"the accent strip, right end", {574, 3}, Rgb(51, 181, 229)},
       {"below the strip", {380, 5}, kBody},
       {"the keyword box", {240, 60}, kWhite},
-      {"the caption panel", {500, 105}, kBlack},
   };
   for (const Sample& s : samples) {
     EXPECT_EQ(PixelOf(window, s.at), s.color) << s.what << " at " << s.at.x << ", " << s.at.y;

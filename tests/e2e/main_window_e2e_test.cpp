@@ -1,6 +1,7 @@
 // The program itself on a real X screen (Xvfb) through the sdl back-end: the main window
 // before any search, checked at sample points against its layout and kept as a screenshot
-// artifact, then ended with Esc in the keyword box (exit code 0).
+// artifact, then with the mouse over a page button (a second screenshot), then ended with
+// Esc in the keyword box (exit code 0).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint32_t kBody = 0xFF002E3E, kStrip = 0xFF33B5E5, kWhite = 0xFFFFFFFF,
-                   kBlack = 0xFF000000, kScreen = 0xFF000000;
+                   kScreen = 0xFF000000;
 // Centred on the 1280 x 1024 screen.
 constexpr int kLeft = (1280 - 575) / 2, kTop = (1024 - 550) / 2;
 
@@ -75,7 +76,8 @@ TEST_F(MainWindowOnScreen, LaidOutBeforeAnySearchAndEndedWithEsc) {
   EXPECT_PIXEL(shot, 240, 60, kWhite, "the keyword box");
   EXPECT_PIXEL(shot, 100, 300, kBody, "the list area");
   EXPECT_PIXEL(shot, 560, 300, kBody, "the list area's right end");
-  EXPECT_PIXEL(shot, 500, 105, kBlack, "the caption panel over the colour bars");
+  // The caption panel's shade over the magenta bar: row 53 of the shade, alpha 198.
+  EXPECT_PIXEL(shot, 500, 105, 0xFF390039, "the caption panel's shade over the colour bars");
 
   // The colour bars stretched to 147 x 104: seven bars of 21 pixels above the panel.
   const uint32_t bars[] = {0xFFFFFFFF, 0xFFFFFF00, 0xFF00FFFF, 0xFF00FF00,
@@ -97,6 +99,29 @@ TEST_F(MainWindowOnScreen, LaidOutBeforeAnySearchAndEndedWithEsc) {
   }
   EXPECT_GT(white, 20) << "the preview title";
   EXPECT_GT(grey, 10) << "the page label";
+
+  // The page buttons' faces over the body: dark grey at alpha 150, a shade darker with the
+  // mouse over it. Column 3, row 13 of the button lies in the face, clear of the text.
+  auto over = [](int r, int g, int b) {
+    auto mix = [](int face, int body) { return uint32_t((face * 150 + body * 105 + 127) / 255); };
+    return 0xFF000000u | mix(r, 0x00) << 16 | mix(g, 0x2E) << 8 | mix(b, 0x3E);
+  };
+  const uint32_t normalFace = over(86, 87, 89), hoverFace = over(79, 79, 81);
+  EXPECT_TRUE(e2e::NearColor(shot.At(kLeft + 7 + 3, kTop + 94 + 13), normalFace, 2))
+      << e2e::ColorText(shot.At(kLeft + 7 + 3, kTop + 94 + 13)) << ", expected "
+      << e2e::ColorText(normalFace);
+  EXPECT_EQ(e2e::Run({"xdotool", "mousemove", std::to_string(kLeft + 7 + 30),
+                      std::to_string(kTop + 94 + 14)}),
+            0);
+  const std::string hoverPath = e2e::ArtifactsDir() + "/main_window_hover.png";
+  const bool hovered = e2e::PumpUntil(
+      [&] { return e2e::NearColor(shot.At(kLeft + 7 + 3, kTop + 94 + 13), hoverFace, 2); },
+      [&] { e2e::TakeScreenshot(hoverPath, &shot); }, 10000);
+  EXPECT_TRUE(hovered) << "the previous-page button under the mouse shows "
+                       << e2e::ColorText(shot.At(kLeft + 7 + 3, kTop + 94 + 13)) << ", expected "
+                       << e2e::ColorText(hoverFace) << "; see " << hoverPath;
+  EXPECT_TRUE(e2e::NearColor(shot.At(kLeft + 73 + 3, kTop + 94 + 13), normalFace, 2))
+      << "the next-page button beside it keeps its normal face";
 
   // Esc in the keyword box closes the window and ends the program with 0.
   EXPECT_EQ(e2e::Run({"xdotool", "mousemove", std::to_string(kLeft + 100),

@@ -22,6 +22,7 @@
 
 #include "app/handlers.h"
 #include "app/main_window.h"
+#include "app/program_start.h"
 #include "app/search_state.h"
 #include "app/service_addresses.h"
 #include "core/encoding.h"
@@ -143,9 +144,8 @@ class MenusE2eTest : public testing::Test {
     app::ServiceAddresses addresses = app::BuiltInAddresses();
     addresses.searchBase = addresses.homeSiteBase = addresses.parseServiceBase = service_->Base();
     app::UseAddresses(addresses);
-    app::CreateSearchState();
-    app::RegisterHandlers();
-    window_ = platform::LoadForm(app::MainWindowLayout());
+    // The program's own start-up steps: state, kit, handlers, the skinned main window.
+    window_ = app::LoadProgram();
     ASSERT_NE(window_, 0u);
     ASSERT_TRUE(RunLoopUntil([&] { return platform::IsWindowVisible(window_); }, "the window shows"));
   }

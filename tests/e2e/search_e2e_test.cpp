@@ -14,6 +14,7 @@
 
 #include "app/handlers.h"
 #include "app/main_window.h"
+#include "app/program_start.h"
 #include "app/search_state.h"
 #include "core/encoding.h"
 #include "core/http_get.h"
@@ -53,9 +54,8 @@ class SearchE2eTest : public testing::Test {
     ASSERT_TRUE(platform::StartForms(platform::DisplayChoice::Screen, &error)) << error;
     started_ = true;
     app::testing::UseSearchBase(service_->Base());
-    app::CreateSearchState();
-    app::RegisterHandlers();
-    window_ = platform::LoadForm(app::MainWindowLayout());
+    // The program's own start-up steps: state, kit, handlers, the skinned main window.
+    window_ = app::LoadProgram();
     ASSERT_NE(window_, 0u);
     ASSERT_TRUE(PumpUntil([&] { return platform::IsWindowVisible(window_); }, "the window shows"));
   }

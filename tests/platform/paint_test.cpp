@@ -244,6 +244,16 @@ TEST_F(CompositeTest, ATransparentChildComposesOverItsParentsFreshPicture) {
           << std::hex << ScreenPixel(top, p) << " at " << std::dec << p.x << ", " << p.y;
     }
   }
+  // A transparent child reaching past its parent's edge is covered as far as it lies inside.
+  Hwnd overhanging = CreateWindow(WS_EX_TRANSPARENT, "TestComposite", "", WS_CHILD | WS_VISIBLE,
+                                  80, -10, 40, 40, top);
+  const Rect nearIt{70, 0, 85, 5};
+  InvalidateRect(top, &nearIt, Erase::No);
+  Rect update;
+  ASSERT_TRUE(GetUpdateRect(top, &update));
+  EXPECT_EQ(update, (Rect{70, 0, 100, 30}));
+  RunUntilIdle();
+  EXPECT_TRUE(IsWindow(overhanging));
   DisposeImage(shade);
 }
 
