@@ -107,28 +107,26 @@ TEST_F(SkinTest, EachButtonShowsItsFaceAndNoText) {
 TEST_F(SkinTest, APageButtonFollowsTheMouse) {
   const Hwnd button = MainControl("prevPageButton");
   const Point middle = MiddleOf(button);
+  enum Act { Move, Press, Release };
   const struct {
     const char* what;
-    void (platform::display::HeadlessDisplay::*act)(Point, platform::display::MouseButton);
+    Act act;
     Point at;
     std::string_view (*face)();
   } steps[] = {
-      {"the mouse over it: the darker face", nullptr, middle, PrevPageHoverImage},
-      {"pressed: the lighter normal face", &platform::display::HeadlessDisplay::PressMouse,
-       middle, PrevPageNormalImage},
-      {"released over it: the normal face until the mouse moves",
-       &platform::display::HeadlessDisplay::ReleaseMouse, middle, PrevPageNormalImage},
-      {"the mouse moves on it: the darker face again", nullptr, {middle.x + 3, middle.y},
+      {"the mouse over it: the darker face", Move, middle, PrevPageHoverImage},
+      {"pressed: the lighter normal face", Press, middle, PrevPageNormalImage},
+      {"released over it: the normal face until the mouse moves", Release, middle,
+       PrevPageNormalImage},
+      {"the mouse moves on it: the darker face again", Move, {middle.x + 3, middle.y},
        PrevPageHoverImage},
-      {"the mouse leaves", nullptr, {5, 5}, PrevPageNormalImage},
+      {"the mouse leaves", Move, {5, 5}, PrevPageNormalImage},
   };
   RegisterHandler("PreviousPage", [] {});  // the click itself is not under test here
   for (const auto& step : steps) {
-    if (step.act) {
-      (screen->*step.act)(step.at, platform::display::MouseButton::Left);
-    } else {
-      screen->MoveMouse(step.at);
-    }
+    if (step.act == Move) screen->MoveMouse(step.at);
+    if (step.act == Press) screen->PressMouse(step.at);
+    if (step.act == Release) screen->ReleaseMouse(step.at);
     Pump();
     EXPECT_EQ(Mismatches(button, step.face()), 0) << step.what;
   }
