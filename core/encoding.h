@@ -9,6 +9,13 @@
 
 namespace core {
 
+// Whether the byte begins a two-byte GBK character: only 0x81 to 0xFE do. 0x80 (the euro
+// sign) and 0xFF stand alone.
+constexpr bool IsLeadByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b >= 0x81 && b <= 0xFE;
+}
+
 // GBK to UTF-8; no value when the input holds an invalid or incomplete GBK sequence.
 std::optional<std::string> GbkToUtf8Strict(std::string_view gbk);
 

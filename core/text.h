@@ -13,14 +13,9 @@
 #include <vector>
 
 #include "core/byte_scan.h"
+#include "core/encoding.h"
 
 namespace core {
-
-// Whether the byte begins a two-byte character.
-constexpr bool IsLeadByte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b >= 0x81 && b <= 0xFE;
-}
 
 // Counted bytes that may hold zeros: response bodies, UTF-8 data, image data.
 using Bytes = std::string;

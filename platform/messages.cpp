@@ -136,7 +136,7 @@ void TextTyped(const std::string& utf8) {
   for (size_t i = 0; i < gbk.size();) {
     unsigned char lead = static_cast<unsigned char>(gbk[i]);
     WParam ch = lead;
-    if (lead >= 0x80 && i + 1 < gbk.size()) {
+    if (core::IsLeadByte(char(lead)) && i + 1 < gbk.size()) {
       ch = WParam(lead) << 8 | static_cast<unsigned char>(gbk[i + 1]);
       i += 2;
     } else {

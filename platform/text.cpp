@@ -44,7 +44,7 @@ Prepared Prepare(std::string_view gbk, uint32_t format) {
   bool single = format & DT_SINGLELINE;
   for (size_t i = 0; i < gbk.size();) {
     unsigned char c = static_cast<unsigned char>(gbk[i]);
-    if (c >= 0x80 && i + 1 < gbk.size()) {
+    if (core::IsLeadByte(char(c)) && i + 1 < gbk.size()) {
       out.append(gbk.substr(i, 2));
       i += 2;
       continue;
@@ -64,7 +64,7 @@ Prepared Prepare(std::string_view gbk, uint32_t format) {
       if (i + 1 < gbk.size() && mnemonic == std::string::npos) {
         mnemonic = out.size();
         unsigned char next = static_cast<unsigned char>(gbk[i + 1]);
-        mnemonicLength = next >= 0x80 && i + 2 < gbk.size() ? 2 : 1;
+        mnemonicLength = core::IsLeadByte(char(next)) && i + 2 < gbk.size() ? 2 : 1;
       }
       ++i;
       continue;

@@ -9,17 +9,19 @@
 
 #include "platform/gdi.h"
 #include "platform/messages.h"
+#include "core/encoding.h"
 #include "platform/types.h"
 
 namespace platform::controls {
 
 // ---- GBK characters ------------------------------------------------------------------------
-// A byte of 0x80 or above starts a two-byte character; a lead byte at the very end stands
-// alone. Positions handed around by the controls are always character starts.
+// A byte from 0x81 to 0xFE starts a two-byte character; a lead byte at the very end stands
+// alone, as do 0x80 and 0xFF. Positions handed around by the controls are always character
+// starts.
 
 inline size_t CharLength(std::string_view text, size_t pos) {
   if (pos >= text.size()) return 0;
-  return (uint8_t(text[pos]) >= 0x80 && pos + 1 < text.size()) ? 2 : 1;
+  return (core::IsLeadByte(text[pos]) && pos + 1 < text.size()) ? 2 : 1;
 }
 // The start of the character before pos (0 at the start). Scans from the beginning because
 // a trail byte can look like anything.

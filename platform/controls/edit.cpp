@@ -269,7 +269,7 @@ std::string Sanitize(Hwnd window, std::string_view text, Source source) {
   }
   size_t end = 0;
   for (size_t i = 0; i < text.size(); i += CharLength(text, i)) {
-    if (CharLength(text, i) == 2 || uint8_t(text[i]) < 0x80) end = i + CharLength(text, i);
+    if (CharLength(text, i) == 2 || !core::IsLeadByte(text[i])) end = i + CharLength(text, i);
   }
   return std::string(text.substr(0, end));
 }

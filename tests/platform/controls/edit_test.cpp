@@ -117,6 +117,22 @@ TEST_F(EditTest, TwoByteCharactersAreNeverSplit) {
   screen->PressKey(VK_DELETE);
   RunUntilIdle();
   EXPECT_EQ(GetWindowText(edit), "b");
+
+  // The euro sign (0x80) and 0xFF are characters of one byte: they never swallow the byte
+  // after them, typed or moved over.
+  SetWindowText(edit, "");
+  Parent().notes.clear();
+  screen->TypeText("5\xE2\x82\xAC!");  // "5€!"
+  RunUntilIdle();
+  EXPECT_EQ(GetWindowText(edit), "5\x80!");
+  EXPECT_EQ(Changes(), 3) << "one change per character";
+  screen->PressKey(VK_LEFT);
+  screen->PressKey(VK_LEFT);
+  RunUntilIdle();
+  EXPECT_EQ(Selection(), std::make_pair(1u, 1u));
+  SetWindowText(edit, "\xFF" + kZhong);
+  Send(edit, EM_SETSEL, 1, 1);
+  EXPECT_EQ(Selection(), std::make_pair(1u, 1u)) << "1 is a character start after 0xFF";
 }
 
 TEST_F(EditTest, ClipboardCopyCutPaste) {
