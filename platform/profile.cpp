@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/encoding.h"
+
 namespace platform {
 namespace {
 
@@ -24,9 +26,6 @@ namespace {
 constexpr uint64_t kMaxFileBytes = uint64_t{1} << 30;
 
 bool IsBlank(unsigned char c) { return c <= 0x20; }
-
-// In this code page only 0x81-0xFE begin a two-byte character; 0x80 and 0xFF stand alone.
-bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
 std::string_view SkipLeading(std::string_view text) {
   size_t i = 0;
@@ -48,7 +47,7 @@ bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
-    if (IsLeadByte(ca)) {
+    if (core::IsLeadByte(static_cast<char>(ca))) {
       if (ca != cb) return false;
       if (i + 1 < a.size()) {
         ++i;
@@ -67,7 +66,7 @@ std::string CutToBuffer(std::string_view value) {
   if (value.size() <= limit) return std::string(value);
   size_t end = 0;
   while (end < limit) {
-    const size_t step = IsLeadByte(static_cast<unsigned char>(value[end])) ? 2 : 1;
+    const size_t step = core::IsLeadByte(value[end]) ? 2 : 1;
     if (end + step > limit) break;
     end += step;
   }
@@ -164,7 +163,7 @@ Name ReadName(FileBytes& file, int first, char stop, size_t cap) {
       name.ending = Ending::Stop;
       break;
     } else {
-      trail = IsLeadByte(static_cast<unsigned char>(c));
+      trail = core::IsLeadByte(static_cast<char>(c));
     }
     if (name.kept.size() < cap) {
       name.kept.push_back(static_cast<char>(c));
