@@ -114,6 +114,10 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Create(std::string* error) {
   const char* ctype = std::setlocale(LC_CTYPE, "");
   if (ctype == nullptr || !IsUtf8Locale(ctype)) std::setlocale(LC_CTYPE, "C.UTF-8");
 
+  // Before SDL_Init: SDL keeps the error handler it finds and puts it back when it quits,
+  // just before it closes its connections, and closing its wake-up connection reports the
+  // errors of wake-ups to windows that are gone.
+  IgnoreWakeUpsToGoneWindows();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     if (error) *error = SDL_GetError();
     return nullptr;
@@ -126,7 +130,6 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Create(std::string* error) {
     SDL_Quit();
     return nullptr;
   }
-  IgnoreWakeUpsToGoneWindows();
   // Text input starts off; it is turned on for the edit box that takes the focus.
   SDL_StopTextInput();
   display->alive_ = true;

@@ -11,9 +11,11 @@ namespace platform::display {
 bool QueryPointerOnScreen(SDL_Window* window, int* x, int* y);
 
 // SDL 2.26 can send its cross-thread wake-up to a window that was destroyed; Xlib's default
-// handler would end the process for that BadWindow. From now on such an error is ignored
-// (the wake-up is lost, and the back-end's bounded waits make up for it); every other error
-// goes to the handler that was there before.
+// handler would end the process for that BadWindow, also when SDL quits and the error comes
+// in as it closes its connections. From now on such an error is ignored (the wake-up is
+// lost, and the back-end's bounded waits make up for it); every other error goes to the
+// handler that was there before. Called before SDL_Init, so SDL keeps this handler as the
+// one it restores.
 void IgnoreWakeUpsToGoneWindows();
 
 }  // namespace platform::display
