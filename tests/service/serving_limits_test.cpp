@@ -137,7 +137,7 @@ TEST(ServingLimits, OversizedHeadsAndBodiesGetAClearStatusAndTheConnectionCloses
     std::string request;
     int status;
   } cases[] = {
-      {"a header line of 512 KiB", line + "X-Long: " + std::string(512 * 1024, 'a') + "\r\n\r\n", 431},
+      {"a header line of 64 KiB", line + "X-Long: " + std::string(64 * 1024, 'a') + "\r\n\r\n", 431},
       {"150 headers", line + manyHeaders + "\r\n", 431},
       {"a request line of 20 000 bytes", "GET /v?keyword=" + std::string(20000, 'a') + " HTTP/1.1\r\n\r\n",
        414},
