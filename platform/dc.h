@@ -55,6 +55,9 @@ void MarkDrawn(DcData& dc, const Rect* area);
 bool BrushColor(Hbrush brush, Color* out);
 // The font description the DC draws with (its selected font or the default GUI font).
 GdiObject& DcFont(DcData& dc);
+// The handle of that font. Font handles are never given out again, so the handle names one
+// font for the life of the process.
+Hgdiobj DcFontHandle(DcData& dc);
 void SetSourceColor(cairo_t* cr, Color color);
 
 }  // namespace platform::internal

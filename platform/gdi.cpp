@@ -208,11 +208,13 @@ bool BrushColor(Hbrush brush, Color* out) {
   return true;
 }
 
-GdiObject& DcFont(DcData& dc) {
+Hgdiobj DcFontHandle(DcData& dc) {
   GdiObject* font = FindObject(dc.font);
-  if (font && font->kind == GdiObject::Kind::Font) return *font;
-  return *FindObject(Stock(StockObject::DefaultGuiFont));
+  if (font && font->kind == GdiObject::Kind::Font) return dc.font;
+  return Stock(StockObject::DefaultGuiFont);
 }
+
+GdiObject& DcFont(DcData& dc) { return *FindObject(DcFontHandle(dc)); }
 
 void SetSourceColor(cairo_t* cr, Color color) {
   cairo_set_source_rgb(cr, RedOf(color) / 255.0, GreenOf(color) / 255.0, BlueOf(color) / 255.0);

@@ -9,6 +9,7 @@
 #include "platform/controls/controls.h"
 #include "platform/display/headless.h"
 #include "platform/internal.h"
+#include "platform/text_layouts.h"
 
 namespace platform {
 namespace internal {
@@ -144,6 +145,7 @@ display::HeadlessDisplay* StartHeadless() {
 void Stop() {
   if (!running.load() || NeedsCarry()) return;
   DestroyAll();
+  ForgetLaidOutTexts();
   {
     CarryQueue& queue = Queue();
     std::lock_guard lock(queue.mutex);

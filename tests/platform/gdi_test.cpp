@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "headless_fixture.h"
+#include "platform/text_layouts.h"
 
 namespace platform::testing {
 namespace {
@@ -234,6 +237,78 @@ TEST_F(GdiTest, FontsFollowHeightAndWeight) {
   EXPECT_GT(large.Height(), small.Height() * 3 / 2);
   EXPECT_GT(boldInk, largeInk);
   EXPECT_GT(largeInk, smallInk);
+}
+
+// A laid-out text is kept and drawn again while its text, font, width and flags stay the
+// same; a change to any one of them must lay the text out anew, never reuse a layout kept
+// for another.
+TEST_F(GdiTest, KeptLayoutsFollowTheirTextFontWidthAndFlags) {
+  const Hfont small = CreateFont({kYaHei, -12, 400, 134});
+  const Hfont large = CreateFont({kYaHei, -20, 700, 134});
+  // "视频内容经过第三方严格审核过滤" and "中".
+  const char* wide =
+      "\xca\xd3\xc6\xb5\xc4\xda\xc8\xdd\xbe\xad\xb9\xfd\xb5\xda\xc8\xfd\xb7\xbd\xd1\xcf\xb8\xf1"
+      "\xc9\xf3\xba\xcb\xb9\xfd\xc2\xcb";
+  const char* one = "\xd6\xd0";
+  struct Case {
+    const char* what;
+    Hfont font;
+    const char* text;
+    int width;
+    uint32_t format;
+  };
+  const Case cases[] = {
+      {"wrapped narrow", small, wide, 60, DT_WORDBREAK},
+      {"wrapped wide", small, wide, 200, DT_WORDBREAK},
+      {"wrapped in another font", large, wide, 60, DT_WORDBREAK},
+      {"wrapped and centred", small, wide, 200, DT_WORDBREAK | DT_CENTER},
+      {"one line", small, wide, 60, DT_SINGLELINE},
+      {"one line cut with an ellipsis", small, wide, 60, DT_SINGLELINE | DT_END_ELLIPSIS},
+      {"a mnemonic", small, "&Ab", 200, DT_SINGLELINE},
+      {"no mnemonic", small, "&Ab", 200, DT_SINGLELINE | DT_NOPREFIX},
+      {"another text", small, one, 60, DT_WORDBREAK},
+  };
+  auto draw = [](const Case& c) {
+    Canvas canvas(220, 90);
+    SelectObject(canvas.dc(), c.font);
+    SetBkMode(canvas.dc(), BkMode::Transparent);
+    Rect r{0, 0, c.width, 90};
+    DrawText(canvas.dc(), c.text, &r, c.format);
+    std::vector<Color> pixels;
+    for (int y = 0; y < 90; ++y) {
+      for (int x = 0; x < 220; ++x) pixels.push_back(GetPixel(canvas.dc(), x, y));
+    }
+    SelectObject(canvas.dc(), GetStockObject(StockObject::DefaultGuiFont));
+    return pixels;
+  };
+  // Each alone with nothing kept, then all of them twice in turn with every layout kept.
+  std::vector<std::vector<Color>> alone;
+  for (const Case& c : cases) {
+    internal::ForgetLaidOutTexts();
+    alone.push_back(draw(c));
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      EXPECT_TRUE(draw(cases[i]) == alone[i]) << cases[i].what << ", round " << round;
+    }
+  }
+  EXPECT_EQ(internal::KeptLayoutCount(), std::size(cases));
+  DeleteObject(small);
+  DeleteObject(large);
+}
+
+TEST_F(GdiTest, KeptLayoutsAreBounded) {
+  const Hdc dc = CreateCompatibleDC(0);
+  const Size first = GetTextExtent(dc, "text 0");
+  for (size_t i = 1; i < internal::kKeptLayouts + 20; ++i) GetTextExtent(dc, "text " + std::to_string(i));
+  EXPECT_EQ(internal::KeptLayoutCount(), internal::kKeptLayouts);
+  // The first one went first, and comes back the same.
+  EXPECT_EQ(GetTextExtent(dc, "text 0"), first);
+  // A text too long to keep is measured like any other and not kept.
+  const std::string longText(internal::kLongestKeptText + 1, 'm');
+  EXPECT_GT(GetTextExtent(dc, longText).width, GetTextExtent(dc, "mmmm").width * 100);
+  EXPECT_EQ(internal::KeptLayoutCount(), internal::kKeptLayouts);
+  DeleteDC(dc);
 }
 
 TEST_F(GdiTest, BadDcsAndObjectsDoNothing) {
