@@ -1,91 +1,65 @@
 #include "core/encoding.h"
 
 #include "core/byte_scan.h"
+#include "core/gbk_tables.h"
 
-#include <iconv.h>
-
-#include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 
 namespace core {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// One iconv conversion over the whole input. With `lossy`, an invalid or incomplete
-// sequence yields U+FFFD and the conversion goes on one byte further; without it, the
-// whole conversion fails.
-std::optional<std::string> IconvGbkToUtf8(std::string_view gbk, bool lossy) {
-  iconv_t cd = iconv_open("UTF-8", "GBK");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string out;
-  out.resize(gbk.size() * 3 + 4);
-  char* in = const_cast<char*>(gbk.data());
-  size_t inLeft = gbk.size();
-  char* dst = out.data();
-  size_t dstLeft = out.size();
-  bool failed = false;
-  while (inLeft > 0) {
-    if (iconv(cd, &in, &inLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) break;
-    if (errno == E2BIG) {  // cannot happen with 3 bytes of room per input byte; be safe
-      size_t used = dst - out.data();
-      out.resize(out.size() * 2);
-      dst = out.data() + used;
-      dstLeft = out.size() - used;
-      continue;
-    }
-    if (!lossy) { failed = true; break; }
-    if (dstLeft < 3) {
-      size_t used = dst - out.data();
-      out.resize(out.size() + 16);
-      dst = out.data() + used;
-      dstLeft = out.size() - used;
-    }
-    *dst++ = static_cast<char>(0xEF); *dst++ = static_cast<char>(0xBF); *dst++ = static_cast<char>(0xBD);
-    dstLeft -= 3;
-    ++in;
-    --inLeft;
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
-  iconv_close(cd);
-  if (failed) return std::nullopt;
-  out.resize(dst - out.data());
-  return out;
 }
 
-// GBK bytes of every code point of the Basic Multilingual Plane, built from iconv once:
-// 0 means GBK cannot hold the character. The bytes are packed in memory order (first
-// byte in the low half), so a two-byte character is stored with one 16-bit write; the
-// second byte of a GBK character is never zero, which tells one byte from two.
-using GbkTable = std::array<uint16_t, 0x10000>;
-
-const GbkTable& EncodeTable() {
-  static GbkTable table;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    table.fill(0);
-    iconv_t cd = iconv_open("GBK", "UTF-32LE");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return;
-    for (uint32_t cp = 1; cp < 0x10000; ++cp) {
-      if (cp < 0x80) { table[cp] = static_cast<uint16_t>(cp); continue; }
-      if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-      unsigned char src[4] = {static_cast<unsigned char>(cp), static_cast<unsigned char>(cp >> 8), 0, 0};
-      char dst[4];
-      char* in = reinterpret_cast<char*>(src);
-      size_t inLeft = 4;
-      char* out = dst;
-      size_t outLeft = sizeof dst;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      if (iconv(cd, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1)) continue;
-      size_t n = out - dst;
-      if (n == 1) table[cp] = static_cast<unsigned char>(dst[0]);
-      else if (n == 2) table[cp] = static_cast<uint16_t>(static_cast<unsigned char>(dst[0]) | (static_cast<unsigned char>(dst[1]) << 8));
+// One pass over the GBK bytes through the tables iconv filled at build time, so the result is
+// iconv's. With `lossy`, an invalid or incomplete sequence yields U+FFFD and decoding goes on
+// one byte further (a second byte that made a pair invalid is read again on its own);
+// without it, the whole conversion fails.
+std::optional<std::string> DecodeGbk(std::string_view gbk, bool lossy) {
+  std::string out;
+  out.reserve(gbk.size() + gbk.size() / 2);
+  const auto* p = reinterpret_cast<const unsigned char*>(gbk.data());
+  const auto* const end = p + gbk.size();
+  while (p < end) {
+    const unsigned char b = *p;
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+      ++p;
+      continue;
     }
-    iconv_close(cd);
-  });
-  return table;
+    char16_t cp = 0;
+    size_t length = 1;
+    if (IsLeadByte(static_cast<char>(b))) {
+      if (end - p >= 2 && p[1] >= gbk_tables::kFirstTrail && p[1] <= gbk_tables::kLastTrail) {
+        cp = gbk_tables::kPairs[(b - 0x81) * gbk_tables::kTrails + (p[1] - gbk_tables::kFirstTrail)];
+        length = 2;
+      }
+    } else {
+      cp = gbk_tables::kSingles[b - 0x80];
+    }
+    if (cp == 0) {
+      if (!lossy) return std::nullopt;
+      AppendUtf8(out, kReplacement);
+      ++p;
+      continue;
+    }
+    AppendUtf8(out, cp);
+    p += length;
+  }
+  return out;
 }
 
 // Decodes one UTF-8 character at `p`; a malformed sequence yields U+FFFD for its first
@@ -115,31 +89,17 @@ char32_t DecodeUtf8(const unsigned char*& p, const unsigned char* end) {
   return cp;
 }
 
-bool IsAscii(std::string_view bytes) {
-  for (char c : bytes)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
 }  // namespace
 
-// ASCII is the same in GBK and UTF-8, so an all-ASCII text needs no converter.
-std::optional<std::string> GbkToUtf8Strict(std::string_view gbk) {
-  if (IsAscii(gbk)) return std::string(gbk);
-  return IconvGbkToUtf8(gbk, false);
-}
+std::optional<std::string> GbkToUtf8Strict(std::string_view gbk) { return DecodeGbk(gbk, false); }
 
-std::string GbkToUtf8Lossy(std::string_view gbk) {
-  if (IsAscii(gbk)) return std::string(gbk);
-  return IconvGbkToUtf8(gbk, true).value_or(std::string());
-}
+std::string GbkToUtf8Lossy(std::string_view gbk) { return *DecodeGbk(gbk, true); }
 
 // Pages are mostly ASCII markup, so runs of ASCII are copied as they stand; everything
-// else goes through the table that iconv filled, which gives iconv's bytes.
+// else goes through the table that iconv filled at build time, which gives iconv's bytes.
 std::string Utf8ToGbk(std::string_view utf8) {
   std::string out;
   if (utf8.empty()) return out;
-  const GbkTable& table = EncodeTable();
   // Every input character gives no more GBK bytes than it has UTF-8 bytes (a one-byte
   // malformed sequence gives one "?", a character outside the BMP gives one "?"); one
   // byte more takes the second half of a 16-bit write behind the last character.
@@ -171,9 +131,10 @@ std::string Utf8ToGbk(std::string_view utf8) {
       }
       if (decoded) p += 3;
       else cp = DecodeUtf8(p, end);
-      uint16_t g = cp < 0x10000 ? table[cp] : 0;
+      uint16_t g = cp < 0x10000 ? gbk_tables::kFromUnicode[cp] : 0;
       if (g == 0) g = '?';
-      std::memcpy(dst, &g, 2);
+      dst[0] = static_cast<unsigned char>(g);
+      dst[1] = static_cast<unsigned char>(g >> 8);
       dst += (g >> 8) != 0 ? 2 : 1;
     } while (p < end && *p >= 0x80);
   }

@@ -50,8 +50,12 @@ done
 
 # The scraper path: page bytes to listed records, each checked against a plain reference of
 # the text rules (tests/core/fuzz/scraper_fuzzer.cpp), from the committed seed pages.
+# The GBK tables are made from iconv first, as the build does.
+clang++ -std=c++20 -O1 -I"$top" tools/make_gbk_tables.cpp -o "$out/make_gbk_tables"
+"$out/make_gbk_tables" "$out/gbk_tables.cpp"
 clang++ "${common[@]}" -fsanitize=fuzzer,address,undefined tests/core/fuzz/scraper_fuzzer.cpp \
-  core/byte_scan.cpp core/encoding.cpp core/text.cpp core/scraper.cpp -o "$out/fuzz_scraper"
+  core/byte_scan.cpp core/encoding.cpp "$out/gbk_tables.cpp" core/text.cpp core/scraper.cpp \
+  -o "$out/fuzz_scraper"
 rm -rf "$out/corpus_scraper"
 mkdir -p "$out/corpus_scraper"
 echo "fuzzing the scraper for ${seconds}s"

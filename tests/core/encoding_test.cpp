@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <optional>
+#include <random>
 #include <string>
 
 namespace {
@@ -96,6 +99,67 @@ TEST(Encoding, Utf8ToGbkAsciiFastPathKeepsEveryByte) {
 
 TEST(Encoding, Utf8ToGbkOfSupplementaryCharactersMatchesIconvFallback) {
   EXPECT_EQ(core::Utf8ToGbk(Utf8Of(0x20000)), IconvToGbk(Utf8Of(0x20000)));
+}
+
+// What glibc's iconv makes of GBK bytes. With `lossy`, an invalid or incomplete sequence
+// gives U+FFFD and iconv goes on one byte further; without it, there is no value.
+std::optional<std::string> IconvFromGbk(std::string_view gbk, bool lossy) {
+  iconv_t cd = iconv_open("UTF-8", "GBK");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return "<no converter>";
+  std::string result;
+  char* in = const_cast<char*>(gbk.data());
+  size_t inLeft = gbk.size();
+  bool failed = false;
+  while (inLeft > 0) {
+    char out[64];
+    char* dst = out;
+    size_t dstLeft = sizeof out;
+    const size_t done = iconv(cd, &in, &inLeft, &dst, &dstLeft);
+    result.append(out, size_t(dst - out));
+    if (done != static_cast<size_t>(-1) || errno == E2BIG) continue;
+    if (!lossy) {
+      failed = true;
+      break;
+    }
+    result += "\xEF\xBF\xBD";
+    ++in;
+    --inLeft;
+  }
+  iconv_close(cd);
+  if (failed) return std::nullopt;
+  return result;
+}
+
+// The conversion tables are made from iconv when the program is built; every character they
+// hold, and every sequence they refuse, must stay what iconv says.
+TEST(Encoding, GbkToUtf8MatchesIconvForEveryByteAndPair) {
+  int mismatches = 0;
+  auto check = [&](const std::string& gbk) {
+    if (core::GbkToUtf8Strict(gbk) == IconvFromGbk(gbk, false)) return;
+    if (++mismatches > 10) return;
+    std::string hex;
+    for (unsigned char b : gbk) hex += " " + std::to_string(b);
+    ADD_FAILURE() << "bytes" << hex;
+  };
+  for (int first = 0; first < 0x100; ++first) {
+    check(std::string(1, char(first)));
+    if (first < 0x81 || first > 0xFE) continue;
+    for (int second = 0; second < 0x100; ++second) check({char(first), char(second)});
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+// Broken text as drawing and typing meet it: lead bytes without their second byte, second
+// bytes on their own, the euro sign and 0xFF, anywhere in a text.
+TEST(Encoding, GbkToUtf8LossyMatchesIconvOverMixedBytes) {
+  const char pool[] = {'a', '&', '|', '\0', '\x80', '\x81', '\xA1', '\xD6', '\xD0', '\xFE', '\xFF', '\x40', '\x7F'};
+  std::mt19937 random(14);
+  for (int round = 0; round < 3000; ++round) {
+    std::string gbk(random() % 12, ' ');
+    for (char& c : gbk) c = pool[random() % sizeof pool];
+    ASSERT_EQ(core::GbkToUtf8Lossy(gbk), *IconvFromGbk(gbk, true)) << "round " << round;
+    ASSERT_EQ(core::GbkToUtf8Strict(gbk), IconvFromGbk(gbk, false)) << "round " << round;
+  }
 }
 
 }  // namespace
