@@ -92,6 +92,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 
 set(CPACK_DEBIAN_ZEZIZIV_PACKAGE_NAME zeziziv)
 set(CPACK_DEBIAN_ZEZIZIV_PACKAGE_SECTION video)
+# The program loads libcurl at its first fetch rather than at start, so dpkg-shlibdeps
+# cannot see it; 7.85 brought the protocol lists it sets.
+set(CPACK_DEBIAN_ZEZIZIV_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0)")
 # Not libraries, so dpkg-shlibdeps cannot find them: xdg-open hands addresses to the
 # browser, and the window's Chinese texts need a CJK font.
 set(CPACK_DEBIAN_ZEZIZIV_PACKAGE_RECOMMENDS "xdg-utils, fonts-wqy-microhei | fonts-noto-cjk")

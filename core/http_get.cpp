@@ -1,6 +1,7 @@
 #include "core/http_get.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -8,34 +9,74 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 namespace core {
 namespace {
 
 constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 
-// The one client context of the process: libcurl initialised once, and a share object so
-// that DNS answers, cookies and TLS sessions carry over between requests of any thread.
-// It lives until the process ends, so a request still running at exit never sees it go.
+// libcurl is loaded at the first fetch, not with the program: with the libraries it pulls in
+// (TLS, Kerberos, LDAP, SSH and more) it costs more to load and relocate than everything
+// else a start-up loads, and the window's first frame needs none of it. The soname is the
+// one the build links against; without it every fetch fails, as a dead network would.
+struct CurlLibrary {
+  decltype(&curl_global_init) globalInit = nullptr;
+  decltype(&curl_share_init) shareInit = nullptr;
+  decltype(&curl_share_setopt) shareSetopt = nullptr;
+  decltype(&curl_easy_init) easyInit = nullptr;
+  decltype(&curl_easy_setopt) easySetopt = nullptr;
+  decltype(&curl_easy_perform) easyPerform = nullptr;
+  decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+  decltype(&curl_slist_append) slistAppend = nullptr;
+  decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+
+  bool Load() {
+    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return false;
+    auto find = [&](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+      return function != nullptr;
+    };
+    // Never closed: the library stays for the life of the process, as if linked.
+    return find(globalInit, "curl_global_init") && find(shareInit, "curl_share_init") &&
+           find(shareSetopt, "curl_share_setopt") && find(easyInit, "curl_easy_init") &&
+           find(easySetopt, "curl_easy_setopt") && find(easyPerform, "curl_easy_perform") &&
+           find(easyCleanup, "curl_easy_cleanup") && find(slistAppend, "curl_slist_append") &&
+           find(slistFreeAll, "curl_slist_free_all");
+  }
+};
+
+// The one client context of the process: libcurl loaded and initialised once, and a share
+// object so that DNS answers, cookies and TLS sessions carry over between requests of any
+// thread. It lives until the process ends, so a request still running at exit never sees
+// it go. Null when libcurl cannot be loaded.
 class ClientContext {
  public:
-  static ClientContext& Get() {
-    static ClientContext* context = new ClientContext;
-    return *context;
+  static ClientContext* Get() {
+    static ClientContext* context = [] {
+      auto* made = new ClientContext;
+      if (made->curl_.Load()) return made->Start();
+      delete made;
+      return static_cast<ClientContext*>(nullptr);
+    }();
+    return context;
   }
+  const CurlLibrary& Curl() const { return curl_; }
   CURLSH* Share() const { return share_; }
 
  private:
-  ClientContext() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    share_ = curl_share_init();
-    if (share_ == nullptr) return;
-    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &ClientContext::Lock);
-    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &ClientContext::Unlock);
-    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  ClientContext* Start() {
+    curl_.globalInit(CURL_GLOBAL_DEFAULT);
+    share_ = curl_.shareInit();
+    if (share_ == nullptr) return this;
+    curl_.shareSetopt(share_, CURLSHOPT_LOCKFUNC, &ClientContext::Lock);
+    curl_.shareSetopt(share_, CURLSHOPT_UNLOCKFUNC, &ClientContext::Unlock);
+    curl_.shareSetopt(share_, CURLSHOPT_USERDATA, this);
+    curl_.shareSetopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_.shareSetopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    curl_.shareSetopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    return this;
   }
   static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
     static_cast<ClientContext*>(self)->locks_[Index(data)].lock();
@@ -48,6 +89,7 @@ class ClientContext {
     return i < CURL_LOCK_DATA_LAST ? i : 0;
   }
 
+  CurlLibrary curl_;
   CURLSH* share_ = nullptr;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
 };
@@ -127,12 +169,14 @@ int WatchForStall(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 struct EasyHandle {
-  CURL* curl = curl_easy_init();
-  curl_slist* headers = nullptr;
+  explicit EasyHandle(const CurlLibrary& library) : api(library), curl(library.easyInit()) {}
   ~EasyHandle() {
-    if (curl != nullptr) curl_easy_cleanup(curl);
-    curl_slist_free_all(headers);
+    if (curl != nullptr) api.easyCleanup(curl);
+    api.slistFreeAll(headers);
   }
+  const CurlLibrary& api;
+  CURL* curl;
+  curl_slist* headers = nullptr;
 };
 
 }  // namespace
@@ -141,44 +185,46 @@ Bytes HttpGet(std::string_view address) { return HttpGet(address, HttpGetLimits{
 
 Bytes HttpGet(std::string_view address, const HttpGetLimits& limits) {
   if (address.empty()) return {};
-  ClientContext& context = ClientContext::Get();
-  EasyHandle handle;
+  const ClientContext* context = ClientContext::Get();
+  if (context == nullptr) return {};
+  const CurlLibrary& api = context->Curl();
+  EasyHandle handle(api);
   CURL* curl = handle.curl;
   if (curl == nullptr) return {};
   // libcurl adds Host itself; the Accept line here replaces the one it would add, so the
   // request carries Host, User-Agent and Accept and nothing else.
-  handle.headers = curl_slist_append(nullptr, "Accept: */*");
+  handle.headers = api.slistAppend(nullptr, "Accept: */*");
   if (handle.headers == nullptr) return {};
 
   Transfer transfer{{}, limits.maxBodyBytes, ArrivalWatch(limits.stallTimeout)};
   const std::string url(address);
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_SHARE, context.Share());
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, handle.headers);
+  api.easySetopt(curl, CURLOPT_URL, url.c_str());
+  api.easySetopt(curl, CURLOPT_SHARE, context->Share());
+  api.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+  api.easySetopt(curl, CURLOPT_HTTPGET, 1L);
+  api.easySetopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+  api.easySetopt(curl, CURLOPT_USERAGENT, kUserAgent);
+  api.easySetopt(curl, CURLOPT_HTTPHEADER, handle.headers);
   // The path and query go out as the address has them: no dot-segment clean-up.
-  curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
+  api.easySetopt(curl, CURLOPT_PATH_AS_IS, 1L);
   // Cookies are kept in memory only, shared through the context.
-  curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, limits.maxRedirects);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
+  api.easySetopt(curl, CURLOPT_COOKIEFILE, "");
+  api.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  api.easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  api.easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  api.easySetopt(curl, CURLOPT_MAXREDIRS, limits.maxRedirects);
+  api.easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
   // libcurl's own limit on the whole operation, redirects included.
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalDeadline.count()));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &CountHeader);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &WatchForStall);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  api.easySetopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalDeadline.count()));
+  api.easySetopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody);
+  api.easySetopt(curl, CURLOPT_WRITEDATA, &transfer);
+  api.easySetopt(curl, CURLOPT_HEADERFUNCTION, &CountHeader);
+  api.easySetopt(curl, CURLOPT_HEADERDATA, &transfer);
+  api.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+  api.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, &WatchForStall);
+  api.easySetopt(curl, CURLOPT_XFERINFODATA, &transfer);
   // The outcome is not looked at: whatever arrived before a failure is the body.
-  curl_easy_perform(curl);
+  api.easyPerform(curl);
   return std::move(transfer.body);
 }
 
