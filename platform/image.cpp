@@ -18,6 +18,8 @@ namespace {
 struct ImageData {
   cairo_surface_t* surface = nullptr;
   Stream* stream = nullptr;  // kept while the image lives, as a loaded image may read it again
+  Size natural;  // the picture's own size; the surface holds it smaller when loaded to cover
+  uint64_t start = 0;  // where in the stream the picture begins
 };
 
 struct ImageTables {
@@ -33,11 +35,23 @@ ImageTables& Tables() {
   return *tables;
 }
 
-Himage AddImage(cairo_surface_t* surface, Stream* stream) {
+Himage AddImage(cairo_surface_t* surface, Stream* stream, Size natural, uint64_t start = 0) {
   ImageTables& t = Tables();
   Himage handle = t.nextImage++;
-  t.images.emplace(handle, ImageData{surface, stream});
+  t.images.emplace(handle, ImageData{surface, stream, natural, start});
   return handle;
+}
+
+Size SurfaceSize(cairo_surface_t* surface) {
+  return {cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
+}
+
+// The rest of the stream from where it stands.
+std::string ReadRest(Stream* stream) {
+  std::string bytes;
+  char chunk[65536];
+  for (size_t n; (n = stream->Read(chunk, sizeof chunk)) > 0;) bytes.append(chunk, n);
+  return bytes;
 }
 
 cairo_surface_t* SurfaceFromPixels(const Pixels& pixels) {
@@ -55,6 +69,36 @@ cairo_surface_t* SurfaceFromPixels(const Pixels& pixels) {
   }
   cairo_surface_mark_dirty(s);
   return s;
+}
+
+Status Load(Stream* stream, Size cover, Himage* image) {
+  if (!stream || !image) return InvalidParameter;
+  *image = 0;
+  if (Tables().started == 0) return NotStarted;
+  uint64_t start = 0;
+  stream->Seek(0, Stream::Origin::Current, &start);
+  std::optional<Pixels> pixels = DecodeImage(ReadRest(stream), cover.width, cover.height);
+  if (!pixels) return UnknownImageFormat;
+  cairo_surface_t* surface = SurfaceFromPixels(*pixels);
+  if (!surface) return OutOfMemory;
+  stream->AddRef();
+  *image = AddImage(surface, stream, {pixels->naturalWidth, pixels->naturalHeight}, start);
+  return Ok;
+}
+
+// An image loaded to cover a smaller area and drawn larger after all is decoded whole first,
+// so it never looks worse than one loaded whole. Kept as it is when that fails.
+void DecodeWholeToDraw(ImageData& data, float width, float height) {
+  const Size held = SurfaceSize(data.surface);
+  if (held == data.natural || !data.stream) return;
+  if (width <= float(held.width) && height <= float(held.height)) return;
+  if (!data.stream->Seek(int64_t(data.start), Stream::Origin::Begin)) return;
+  std::optional<Pixels> pixels = DecodeImage(ReadRest(data.stream));
+  if (!pixels) return;
+  if (cairo_surface_t* whole = SurfaceFromPixels(*pixels)) {
+    cairo_surface_destroy(data.surface);
+    data.surface = whole;
+  }
 }
 
 }  // namespace
@@ -76,21 +120,11 @@ void ImageShutdown(uintptr_t) {
 }
 
 Status LoadImageFromStream(Stream* stream, Himage* image) {
-  return OnGui([=] {
-    if (!stream || !image) return InvalidParameter;
-    *image = 0;
-    if (Tables().started == 0) return NotStarted;
-    std::string bytes;
-    char chunk[65536];
-    for (size_t n; (n = stream->Read(chunk, sizeof chunk)) > 0;) bytes.append(chunk, n);
-    std::optional<Pixels> pixels = DecodeImage(bytes);
-    if (!pixels) return UnknownImageFormat;
-    cairo_surface_t* surface = SurfaceFromPixels(*pixels);
-    if (!surface) return OutOfMemory;
-    stream->AddRef();
-    *image = AddImage(surface, stream);
-    return Ok;
-  });
+  return OnGui([=] { return Load(stream, {}, image); });
+}
+
+Status LoadImageFromStreamToCover(Stream* stream, Size cover, Himage* image) {
+  return OnGui([=] { return Load(stream, cover, image); });
 }
 
 Status CreateBitmapFromHbitmap(Hbitmap bitmap, uintptr_t, Himage* image) {
@@ -114,7 +148,7 @@ Status CreateBitmapFromHbitmap(Hbitmap bitmap, uintptr_t, Himage* image) {
     cairo_set_source_surface(cr, b->surface, 0, 0);
     cairo_paint(cr);
     cairo_destroy(cr);
-    *image = AddImage(copy, nullptr);
+    *image = AddImage(copy, nullptr, {width, height});
     return Ok;
   });
 }
@@ -123,8 +157,8 @@ Status GetImageDimension(Himage image, float* width, float* height) {
   return OnGui([=] {
     auto it = Tables().images.find(image);
     if (it == Tables().images.end() || !width || !height) return InvalidParameter;
-    *width = float(cairo_image_surface_get_width(it->second.surface));
-    *height = float(cairo_image_surface_get_height(it->second.surface));
+    *width = float(it->second.natural.width);
+    *height = float(it->second.natural.height);
     return Ok;
   });
 }
@@ -174,6 +208,7 @@ Status DrawImageRect(Hgraphics graphics, Himage image, float x, float y, float w
     DcData* dc = FindDc(g->second);
     if (!dc || !DcCairo(g->second)) return InvalidParameter;
     if (!(width > 0 && height > 0) || dc->dead) return Ok;
+    DecodeWholeToDraw(img->second, width, height);
     cairo_surface_t* surface = img->second.surface;
     int iw = cairo_image_surface_get_width(surface);
     int ih = cairo_image_surface_get_height(surface);

@@ -29,6 +29,10 @@ void ImageShutdown(uintptr_t token);
 // ICO/CUR, PCX, recognised by the leading bytes). The image keeps a reference to the stream
 // until it is disposed. UnknownImageFormat for anything that does not decode.
 Status LoadImageFromStream(Stream* stream, Himage* image);
+// The same for an image drawn only into areas of `cover` or smaller: a JPEG is decoded at the
+// smallest reduction that still covers that size (see DecodeImage). The image keeps its own
+// size, and drawn larger after all it is decoded whole first.
+Status LoadImageFromStreamToCover(Stream* stream, Size cover, Himage* image);
 // A copy of a DC bitmap as an opaque image (the bitmap's alpha is not used).
 Status CreateBitmapFromHbitmap(Hbitmap bitmap, uintptr_t palette, Himage* image);
 Status GetImageDimension(Himage image, float* width, float* height);

@@ -47,7 +47,10 @@ void Repaint(Hwnd window, const StaticState* state) {
   InvalidateRect(window, nullptr, Erase::Yes);
 }
 
-Himage DecodePicture(std::string_view bytes) {
+// A picture stretched to the client area is decoded no larger than it needs for that: a
+// large photograph in a small box (the colour bars at start-up) then costs a fraction to
+// decode and to scale at every paint. The image decodes whole if it is ever drawn larger.
+Himage DecodePicture(Hwnd window, std::string_view bytes) {
   if (DetectImageKind(bytes) == ImageKind::None) return 0;
   Hglobal block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
   if (!block) return 0;
@@ -68,7 +71,11 @@ Himage DecodePicture(std::string_view bytes) {
   uintptr_t token = 0;
   ImageStartup(&token);
   Himage image = 0;
-  Status status = LoadImageFromStream(stream, &image);
+  const Rect client = GetClientRect(window);
+  const bool stretched = GetWindowStyle(window) & SS_REALSIZECONTROL;
+  Status status = stretched && !client.Empty()
+                      ? LoadImageFromStreamToCover(stream, {client.Width(), client.Height()}, &image)
+                      : LoadImageFromStream(stream, &image);
   ImageShutdown(token);
   stream->Release();
   return status == Ok ? image : 0;
@@ -179,7 +186,7 @@ LResult StaticProc(Hwnd window, Message message, WParam wParam, LParam lParam) {
     case STM_GETIMAGE: return LResult(state->image);
     case STM_SETPICTUREDATA: {
       const auto* bytes = reinterpret_cast<const std::string_view*>(lParam);
-      Himage image = bytes ? DecodePicture(*bytes) : 0;
+      Himage image = bytes ? DecodePicture(window, *bytes) : 0;
       SetImage(window, state, image, true);
       return image != 0;
     }

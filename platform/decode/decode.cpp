@@ -20,14 +20,16 @@ ImageKind DetectImageKind(std::string_view bytes) {
   return ImageKind::None;
 }
 
-std::optional<Pixels> DecodeImage(std::string_view bytes) {
+namespace {
+
+std::optional<Pixels> DecodeKind(std::string_view bytes, int coverWidth, int coverHeight) {
   // Pixel memory within the budget can still be more than the machine has; that is one more
   // picture that does not decode, not a reason to end the program.
   try {
     switch (DetectImageKind(bytes)) {
       case ImageKind::None: return std::nullopt;
       case ImageKind::Bmp: return decode::DecodeBmp(bytes);
-      case ImageKind::Jpeg: return decode::DecodeJpeg(bytes);
+      case ImageKind::Jpeg: return decode::DecodeJpeg(bytes, coverWidth, coverHeight);
       case ImageKind::Png: return decode::DecodePng(bytes);
       case ImageKind::Gif: return decode::DecodeGif(bytes);
       case ImageKind::Icon: return decode::DecodeIcon(bytes);
@@ -36,6 +38,19 @@ std::optional<Pixels> DecodeImage(std::string_view bytes) {
   } catch (const std::bad_alloc&) {
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Pixels> DecodeImage(std::string_view bytes) { return DecodeImage(bytes, 0, 0); }
+
+std::optional<Pixels> DecodeImage(std::string_view bytes, int coverWidth, int coverHeight) {
+  std::optional<Pixels> pixels = DecodeKind(bytes, coverWidth, coverHeight);
+  if (pixels && pixels->naturalWidth == 0) {
+    pixels->naturalWidth = pixels->width;
+    pixels->naturalHeight = pixels->height;
+  }
+  return pixels;
 }
 
 namespace decode {

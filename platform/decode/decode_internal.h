@@ -67,7 +67,8 @@ struct PixelTarget {
 };
 
 std::optional<Pixels> DecodePng(std::string_view bytes);
-std::optional<Pixels> DecodeJpeg(std::string_view bytes);
+// With a cover size, at the smallest reduction that covers it (see DecodeImage); 0 x 0 whole.
+std::optional<Pixels> DecodeJpeg(std::string_view bytes, int coverWidth = 0, int coverHeight = 0);
 std::optional<Pixels> DecodeGif(std::string_view bytes);
 std::optional<Pixels> DecodeBmp(std::string_view bytes);
 std::optional<Pixels> DecodeIcon(std::string_view bytes);

@@ -63,9 +63,24 @@ void CmykRowToArgb(const unsigned char* cmyk, uint32_t* out, size_t width, bool 
   }
 }
 
+// libjpeg scales by n/8 while it decodes, which costs a fraction of decoding whole. The
+// smallest n whose output still covers the area in both directions; 8 (whole) when none
+// smaller does or no area is given.
+unsigned CoveringEighths(JDIMENSION width, JDIMENSION height, int coverWidth, int coverHeight) {
+  if (coverWidth <= 0 || coverHeight <= 0) return 8;
+  for (unsigned eighths = 1; eighths < 8; ++eighths) {
+    // libjpeg rounds the scaled size up.
+    const uint64_t scaledWidth = (uint64_t{width} * eighths + 7) / 8;
+    const uint64_t scaledHeight = (uint64_t{height} * eighths + 7) / 8;
+    if (scaledWidth >= uint64_t(coverWidth) && scaledHeight >= uint64_t(coverHeight)) return eighths;
+  }
+  return 8;
+}
+
 // libjpeg leaves this function by longjmp on any error, so it holds plain data only: no C++
 // object with a destructor may live in the frames the jump skips.
-bool ReadJpeg(const unsigned char* data, size_t size, PixelTarget* target) {
+bool ReadJpeg(const unsigned char* data, size_t size, int coverWidth, int coverHeight,
+              PixelTarget* target) {
   jpeg_decompress_struct cinfo;
   std::memset(&cinfo, 0, sizeof cinfo);
   ErrorManager errors;
@@ -91,12 +106,16 @@ bool ReadJpeg(const unsigned char* data, size_t size, PixelTarget* target) {
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   const bool little = std::endian::native == std::endian::little;
   cinfo.out_color_space = cmyk ? JCS_CMYK : little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+  cinfo.scale_num = CoveringEighths(cinfo.image_width, cinfo.image_height, coverWidth, coverHeight);
+  cinfo.scale_denom = 8;
   jpeg_start_decompress(&cinfo);
   if (cinfo.output_components != 4) Fail(reinterpret_cast<j_common_ptr>(&cinfo));
 
   const JDIMENSION width = cinfo.output_width;
   unsigned char* pixels = PixelTarget::Allocate(target, width, cinfo.output_height);
   if (!pixels) Fail(reinterpret_cast<j_common_ptr>(&cinfo));
+  target->pixels->naturalWidth = static_cast<int>(cinfo.image_width);
+  target->pixels->naturalHeight = static_cast<int>(cinfo.image_height);
   if (cmyk) {
     scratch = static_cast<unsigned char*>(std::malloc(size_t{width} * 4));
     if (!scratch) Fail(reinterpret_cast<j_common_ptr>(&cinfo));
@@ -116,10 +135,11 @@ bool ReadJpeg(const unsigned char* data, size_t size, PixelTarget* target) {
 
 }  // namespace
 
-std::optional<Pixels> DecodeJpeg(std::string_view bytes) {
+std::optional<Pixels> DecodeJpeg(std::string_view bytes, int coverWidth, int coverHeight) {
   Pixels pixels;
   PixelTarget target{&pixels};
-  if (!ReadJpeg(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &target))
+  if (!ReadJpeg(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), coverWidth,
+                coverHeight, &target))
     return std::nullopt;
   return pixels;
 }

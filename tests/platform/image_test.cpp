@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "headless_fixture.h"
 #include "platform/image.h"
@@ -103,7 +105,8 @@ TEST(GuidTest, ParsesTheTextFormOnly) {
 
 // Loads bytes as image loading from bytes does: a fixed block, a stream that does not free
 // it, and neither released afterwards by the caller.
-Status Load(const std::string& bytes, Himage* image) {
+// With a cover size, as a picture stretched into an area of that size loads.
+Status Load(const std::string& bytes, Himage* image, Size cover = {}) {
   Hglobal block = GlobalAlloc(GMEM_FIXED, bytes.size());
   if (!bytes.empty()) {
     std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
@@ -111,7 +114,8 @@ Status Load(const std::string& bytes, Himage* image) {
   }
   Stream* stream = nullptr;
   CreateStreamOnHGlobal(block, true, &stream);
-  Status status = LoadImageFromStream(stream, image);
+  Status status = cover.width > 0 ? LoadImageFromStreamToCover(stream, cover, image)
+                                  : LoadImageFromStream(stream, image);
   stream->Release();
   return status;
 }
@@ -189,6 +193,49 @@ TEST_F(ImageTest, AnImageDrawsWithAlphaAtItsSizeOrScaled) {
   DeleteObject(bitmap);
   DeleteObject(white);
   DeleteDC(dc);
+}
+
+// A JPEG loaded for a small area is decoded reduced but keeps its own size on record, and
+// drawn larger after all it is decoded whole first: it then draws exactly as one loaded whole.
+TEST_F(ImageTest, AJpegLoadedForASmallAreaDrawsLargerAsOneLoadedWhole) {
+  std::string jpeg;  // 24 x 16
+  {
+    std::FILE* file = std::fopen(RGB_JPEG, "rb");
+    ASSERT_NE(file, nullptr) << RGB_JPEG;
+    for (int c; (c = std::fgetc(file)) != EOF;) jpeg.push_back(char(c));
+    std::fclose(file);
+  }
+  Himage reduced = 0, whole = 0;
+  ASSERT_EQ(Load(jpeg, &reduced, {6, 4}), Ok);
+  ASSERT_EQ(Load(jpeg, &whole), Ok);
+  float width = 0, height = 0;
+  EXPECT_EQ(GetImageDimension(reduced, &width, &height), Ok);
+  EXPECT_EQ(width, 24.0f);
+  EXPECT_EQ(height, 16.0f);
+
+  auto drawn = [](Himage image, int w, int h) {
+    Hdc dc = CreateCompatibleDC(0);
+    Hbitmap bitmap = CreateCompatibleBitmap(dc, w, h);
+    Hgdiobj old = SelectObject(dc, bitmap);
+    Hgraphics g = 0;
+    CreateGraphicsFromHdc(dc, &g);
+    DrawImageRect(g, image, 0, 0, float(w), float(h));
+    std::vector<Color> pixels;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) pixels.push_back(GetPixel(dc, x, y));
+    }
+    DeleteGraphics(g);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return pixels;
+  };
+  const std::vector<Color> small = drawn(reduced, 6, 4);
+  EXPECT_EQ(small.size(), 24u);
+  EXPECT_TRUE(drawn(reduced, 24, 16) == drawn(whole, 24, 16));
+  EXPECT_TRUE(drawn(reduced, 48, 32) == drawn(whole, 48, 32));
+  DisposeImage(reduced);
+  DisposeImage(whole);
 }
 
 TEST_F(ImageTest, ABitmapImageIsAnOpaqueCopyOfTheBitmap) {

@@ -65,6 +65,58 @@ TEST(DecodeJpeg, CmykPlainAndAdobeInverted) {
   ExpectQuarters(platform::DecodeImage(WriteJpeg(adobe)), shown);
 }
 
+// A picture shown scaled into a smaller area decodes at the smallest of libjpeg's 1/8 steps
+// that still covers the area in both directions, keeps its own size on record, and shows the
+// same colours; an area as large as the picture, or none, decodes it whole.
+TEST(DecodeJpeg, APictureShownSmallerDecodesAtTheSmallestStepThatCoversTheArea) {
+  JpegPicture quarters = Quarters(3, {{255, 0, 0}, {0, 200, 0}, {20, 40, 250}, {128, 128, 128}});
+  JpegPicture wide = quarters;  // 64 x 32 picture of the quarters stretched twice as wide
+  wide.width = 64;
+  wide.samples.clear();
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) wide.samples.append(quarters.samples, size_t(y * 32 + x / 2) * 3, 3);
+  const std::string bytes = WriteJpeg(wide);
+  const struct {
+    int coverWidth, coverHeight;
+    int width, height;  // decoded
+  } cases[] = {
+      {8, 4, 8, 4},     // 1/8
+      {9, 4, 16, 8},    // one column more takes 2/8
+      {8, 5, 16, 8},    // so does one row more
+      {40, 10, 40, 20},  // 5/8 for the width
+      {64, 32, 64, 32},  // the whole picture
+      {100, 100, 64, 32},  // never larger than whole
+      {0, 0, 64, 32},      // no area: whole
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.coverWidth) + " x " + std::to_string(c.coverHeight));
+    const std::optional<platform::Pixels> got = platform::DecodeImage(bytes, c.coverWidth, c.coverHeight);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->width, c.width);
+    EXPECT_EQ(got->height, c.height);
+    EXPECT_EQ(got->naturalWidth, 64);
+    EXPECT_EQ(got->naturalHeight, 32);
+  }
+  // The quarters keep their colours at a quarter of the size.
+  const std::optional<platform::Pixels> quarter = platform::DecodeImage(bytes, 16, 8);
+  ASSERT_TRUE(quarter);
+  const Rgb expected[] = {{255, 0, 0}, {0, 200, 0}, {20, 40, 250}, {128, 128, 128}};
+  for (int q = 0; q < 4; ++q) {
+    const uint32_t p = quarter->argb[size_t((q / 2 * 4 + 2) * 16 + q % 2 * 8 + 4)];
+    EXPECT_NEAR(int(p >> 16 & 0xFF), expected[q].r, 4) << "quarter " << q;
+    EXPECT_NEAR(int(p >> 8 & 0xFF), expected[q].g, 4) << "quarter " << q;
+    EXPECT_NEAR(int(p & 0xFF), expected[q].b, 4) << "quarter " << q;
+  }
+  // Other kinds decode whole whatever the area.
+  PngPicture grey;
+  grey.width = grey.height = 32;
+  grey.rows.assign(32, std::string(32, '\x40'));
+  const std::optional<platform::Pixels> png = platform::DecodeImage(WritePng(grey), 8, 8);
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->width, 32);
+  EXPECT_EQ(png->naturalWidth, 32);
+}
+
 // Sets the height and width in the frame header (the SOF0 marker) of a baseline JPEG.
 std::string WithFrameSize(std::string jpeg, int width, int height) {
   size_t sof = jpeg.find("\xFF\xC0");
