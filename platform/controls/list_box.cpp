@@ -56,7 +56,37 @@ Rect EntryArea(Hwnd window, ListBoxState* state) {
 
 int Top(ListBoxState* state) { return state->bar.Position(); }
 
+Rect Intersection(const Rect& a, const Rect& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+
 void Redraw(Hwnd window) { InvalidateRect(window, nullptr, Erase::No); }
+
+// Only the rows that changed are repainted, so appending or selecting an entry does not lay
+// out and draw every entry shown again.
+void RedrawEntry(Hwnd window, ListBoxState* state, int index) {
+  if (index < 0 || index >= int(state->items.size())) return;
+  const Rect area = EntryArea(window, state);
+  const int row = index - state->bar.Position();
+  const int height = ItemHeight(state);
+  if (row < 0 || area.top + row * height >= area.bottom) return;
+  const Rect entry{area.left, area.top + row * height, area.right, area.top + (row + 1) * height};
+  InvalidateRect(window, &entry, Erase::No);
+}
+
+// A new last entry: its row, and the scroll bar's thumb when the bar shows. When the bar
+// comes (the entries outgrow the list) every row narrows, so all of it is repainted.
+void Append(Hwnd window, ListBoxState* state, const char* text) {
+  const Rect before = EntryArea(window, state);
+  state->items.emplace_back(text ? text : "");
+  if (EntryArea(window, state) != before) {
+    Redraw(window);
+    return;
+  }
+  RedrawEntry(window, state, int(state->items.size()) - 1);
+  if (const Rect bar = state->bar.Area(); !bar.Empty()) InvalidateRect(window, &bar, Erase::No);
+}
 
 void ScrollTo(Hwnd window, ListBoxState* state, int top) {
   EntryArea(window, state);
@@ -80,8 +110,9 @@ bool Select(Hwnd window, ListBoxState* state, int index, bool byUser) {
   if (index < -1 || index >= int(state->items.size())) return true;
   EnsureVisible(window, state, index);
   if (index == state->selected) return true;
+  RedrawEntry(window, state, state->selected);
   state->selected = index;
-  Redraw(window);
+  RedrawEntry(window, state, index);
   return byUser ? NotifyCommand(window, LBN_SELCHANGE) : true;
 }
 
@@ -184,8 +215,10 @@ void OnPaint(Hwnd window, ListBoxState* state) {
   Color textColor = GetTextColor(dc);
   DrawBorder(window, dc);
   Rect area = EntryArea(window, state);
-  if (!IsNullBrush(brush)) FillRect(dc, area, brush);
-  state->bar.Paint(dc);
+  if (const Rect fill = Intersection(area, paint.paint); !IsNullBrush(brush) && !fill.Empty()) {
+    FillRect(dc, fill, brush);
+  }
+  if (!Intersection(state->bar.Area(), paint.paint).Empty()) state->bar.Paint(dc);
 
   Selected font(dc, FontOrDefault(state->font));
   SetBkMode(dc, BkMode::Transparent);
@@ -194,6 +227,8 @@ void OnPaint(Hwnd window, ListBoxState* state) {
   for (int index = Top(state), y = area.top;
        index < int(state->items.size()) && y < area.bottom; ++index, y += height) {
     Rect row{area.left, y, area.right, y + height};
+    // Rows outside the area being painted would be clipped away whole.
+    if (Intersection(row, paint.paint).Empty()) continue;
     bool selected = index == state->selected;
     if (selected) FillSys(dc, row, COLOR_HIGHLIGHT);
     SetTextColor(dc, !enabled  ? GetSysColor(COLOR_GRAYTEXT)
@@ -287,12 +322,9 @@ LResult ListBoxProc(Hwnd window, Message message, WParam wParam, LParam lParam) 
     case WM_MOUSEWHEEL: OnWheel(window, state, wParam); return 0;
     case WM_KEYDOWN: return OnKeyDown(window, state, wParam, lParam);
 
-    case LB_ADDSTRING: {
-      const char* text = reinterpret_cast<const char*>(lParam);
-      state->items.emplace_back(text ? text : "");
-      Redraw(window);
+    case LB_ADDSTRING:
+      Append(window, state, reinterpret_cast<const char*>(lParam));
       return LResult(state->items.size() - 1);
-    }
     case LB_DELETESTRING:
       if (wParam >= state->items.size()) return LB_ERR;
       DeleteEntry(window, state, wParam);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "controls_fixture.h"
 
 namespace platform::testing {
@@ -198,6 +200,51 @@ TEST_F(ListBoxTest, ColoursComeFromTheParentAndTheSelectionIsHighlighted) {
   }
   EXPECT_EQ(brightest, 192u) << "text in the parent's colour";
   Parent().brush = 0;
+}
+
+// Appending or selecting repaints only the rows that changed (and the scroll bar's thumb),
+// and what the list shows afterwards is what a repaint of all of it shows.
+TEST_F(ListBoxTest, AppendingAndSelectingRepaintOnlyTheRowsThatChange) {
+  const Rect client = GetClientRect(list);
+  auto updated = [&] {
+    Rect r;
+    return GetUpdateRect(list, &r) ? r : Rect{};
+  };
+  auto shown = [&] {
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < client.bottom; ++y) {
+      for (int x = 0; x < client.right; ++x) pixels.push_back(PixelOf(list, x, y));
+    }
+    return pixels;
+  };
+  Send(list, LB_RESETCONTENT);
+  RunUntilIdle();
+  const int page = client.Height() / height;
+
+  Add("first");
+  EXPECT_EQ(updated(), (Rect{0, 0, client.right, height})) << "the new row alone";
+  RunUntilIdle();
+  for (int i = 1; i < page; ++i) Add("entry " + std::to_string(i));
+  EXPECT_EQ(updated(), (Rect{0, height, client.right, page * height})) << "the rows added";
+  RunUntilIdle();
+  Add("one too many");
+  EXPECT_EQ(updated(), client) << "the scroll bar comes, every row narrows";
+  RunUntilIdle();
+  Add("below the list");
+  EXPECT_EQ(updated(), (Rect{client.right - 16, 0, client.right, client.bottom}))
+      << "the thumb alone: the new row is not shown";
+  RunUntilIdle();
+
+  Send(list, LB_SETCURSEL, 2);
+  RunUntilIdle();
+  Send(list, LB_SETCURSEL, 1);
+  EXPECT_EQ(updated(), (Rect{0, height, client.right - 16, 3 * height})) << "old and new selection";
+  RunUntilIdle();
+
+  const std::vector<uint32_t> partly = shown();
+  InvalidateRect(list, nullptr, Erase::Yes);
+  RunUntilIdle();
+  EXPECT_TRUE(shown() == partly) << "the rows repainted alone match a repaint of all";
 }
 
 }  // namespace
