@@ -23,6 +23,7 @@
 #include "app/service_addresses.h"
 #include "core/search_client.h"
 #include "platform/messages.h"
+#include "platform/platform.h"
 #include "platform/thread.h"
 #include "platform/window.h"
 
@@ -41,19 +42,25 @@ void Deliver(const std::string& section) {
 
 }  // namespace
 
+// Steps that follow each other directly run in one visit to the GUI thread, in their order:
+// the worker waits for the GUI thread once instead of once a step.
 void RunFirstSearch() {
-  platform::Send(MainControl("resultList"), platform::LB_RESETCONTENT);
-  if (Ended()) return;
-  const std::string keyword = ReadKeyword();
+  std::string keyword;
+  platform::RunOnGuiThread([&] {
+    platform::Send(MainControl("resultList"), platform::LB_RESETCONTENT);
+    keyword = ReadKeyword();
+  });
   if (Ended()) return;
   const core::SearchOutcome outcome =
       core::SearchFirstPage(keyword, State().lastRawPage, SearchBase());
   if (Ended()) return;
   if (outcome.notFound) {
     // blocks and currentRecord keep the previous search's values.
-    platform::Send(MainControl("resultList"), platform::LB_ADDSTRING, 0,
-                   platform::LParam(NotFoundEntryText().c_str()));
-    platform::ShowWindow(MainControl("loadingLabel"), platform::Show::Hide);
+    platform::RunOnGuiThread([] {
+      platform::Send(MainControl("resultList"), platform::LB_ADDSTRING, 0,
+                     platform::LParam(NotFoundEntryText().c_str()));
+      platform::ShowWindow(MainControl("loadingLabel"), platform::Show::Hide);
+    });
     return;
   }
   Deliver(outcome.section);

@@ -162,6 +162,16 @@ void Stop() {
 
 bool IsRunning() { return running.load(std::memory_order_acquire); }
 
+bool RunOnGuiThread(const std::function<void()>& work) {
+  if (!work) return false;
+  if (!NeedsCarry()) {
+    if (!running.load(std::memory_order_acquire)) return false;
+    work();
+    return true;
+  }
+  return Carry(work);
+}
+
 bool IsGuiThread() {
   return running.load(std::memory_order_acquire) &&
          guiThread.load(std::memory_order_acquire) == std::this_thread::get_id();

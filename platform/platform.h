@@ -3,6 +3,7 @@
 // owns every window and runs the message loop; other threads reach windows only through
 // calls that are carried over to it.
 
+#include <functional>
 #include <memory>
 
 #include "platform/display/display.h"
@@ -23,6 +24,12 @@ display::HeadlessDisplay* StartHeadless();
 void Stop();
 bool IsRunning();
 bool IsGuiThread();
+
+// Runs `work` on the GUI thread while the calling thread waits, as one request: the window
+// calls made inside it run there directly, so a thread that needs several of them in a row
+// waits for the GUI thread once instead of once for each. On the GUI thread it runs at once.
+// False when it was dropped: the caller was ended by force, or the window system stopped.
+bool RunOnGuiThread(const std::function<void()>& work);
 
 Size GetScreenSize();
 // The back-end surface of a top-level window (0 for children and bad handles).

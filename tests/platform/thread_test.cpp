@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "headless_fixture.h"
+#include "platform/platform.h"
 #include "platform/thread.h"
 
 namespace platform::testing {
@@ -203,6 +204,55 @@ TEST_F(ThreadTest, SendsFromManyThreadsAllRunOnTheGuiThread) {
       << "the senders did not finish";
   EXPECT_EQ(counter.calls, kThreads * kSends);
   EXPECT_TRUE(GetChildren(w).empty());
+}
+
+// Several window calls in one visit to the GUI thread: they run there, in order, while the
+// caller waits; the GUI thread runs them at once; a caller ended by force, or a window system
+// that stopped, gets nothing run.
+TEST_F(ThreadTest, WorkRunsOnTheGuiThreadInOneVisit) {
+  Hwnd w = TopLevel({0, 0, 10, 10});
+  RunUntilIdle();
+  Journal().clear();
+  const std::thread::id gui = std::this_thread::get_id();
+  struct Seen {
+    bool onGui = false;
+    LResult second = 0;
+  } seen;  // written on the GUI thread, read after the worker returned
+  std::atomic<bool> ran{false};
+  Hthread worker = StartThread([&] {
+    ran = RunOnGuiThread([&] {
+      seen.onGui = std::this_thread::get_id() == gui;
+      Send(w, WM_USER + 1);
+      seen.second = Send(w, WM_USER + 2);
+      SetProp(w, "visited", 1);
+    });
+  });
+  ASSERT_TRUE(RunUntil([&] { return WaitForThread(worker, 0); }, kDeadlineMs));
+  EXPECT_TRUE(ran.load());
+  EXPECT_TRUE(seen.onGui);
+  EXPECT_EQ(MessagesOf(w, {WM_USER + 1, WM_USER + 2}).size(), 2u);
+  EXPECT_EQ(GetProp(w, "visited"), 1u);
+
+  bool here = false;
+  EXPECT_TRUE(RunOnGuiThread([&] { here = true; }));
+  EXPECT_TRUE(here) << "on the GUI thread it runs at once";
+
+  std::atomic<bool> ranAfterEnd{false}, endedResult{true};
+  std::atomic<bool> go{false};
+  Hthread ended = StartThread([&] {
+    while (!go) std::this_thread::yield();
+    endedResult = RunOnGuiThread([&] { ranAfterEnd = true; });
+  });
+  EXPECT_TRUE(EndThreadByForce(ended, -1));
+  go = true;
+  ASSERT_TRUE(RunUntil([&] { return WaitForThread(ended, 0); }, kDeadlineMs));
+  EXPECT_FALSE(endedResult.load());
+  EXPECT_FALSE(ranAfterEnd.load());
+
+  Stop();
+  bool afterStop = false;
+  EXPECT_FALSE(RunOnGuiThread([&] { afterStop = true; }));
+  EXPECT_FALSE(afterStop);
 }
 
 TEST_F(ThreadTest, StoppingTheWindowSystemReleasesWaitingThreads) {
