@@ -131,6 +131,13 @@ class VideoActionsTest : public AppTest {
     const int top = int(platform::Send(list, platform::LB_GETTOPINDEX));
     return platform::ClientToScreen(list, {40, (index - top) * height + height / 2});
   }
+  // Waits until the selection's picture is shown and the service has counted its fetch:
+  // the service logs a request only after answering it, so the picture can be on the
+  // screen first.
+  void WaitForTheThumbnail() {
+    PumpUntil([&] { return !ThumbnailPending() && service->CountTargets("/thumb/") > 0; },
+              "the thumbnail is fetched and shown");
+  }
   // Clicks the entry as a person does, which raises the selection event.
   void ClickEntry(int index) {
     screen->Click(EntryPoint(index));
@@ -302,6 +309,7 @@ TEST_F(VideoActionsTest, PlayAfterASearchThatFoundNothingOpensTheRecordKeptFromB
 TEST_F(VideoActionsTest, DismissingTheOperationMenuRunsNothing) {
   Search("clip");
   ClickEntry(2);
+  WaitForTheThumbnail();
   const int fetches = service->CountTargets("/thumb/");
   MakePreviewStale();
   for (auto close : std::vector<std::function<void()>>{
@@ -325,7 +333,7 @@ TEST_F(VideoActionsTest, DismissingTheOperationMenuRunsNothing) {
 TEST_F(VideoActionsTest, APressOnTheListThatDismissesTheOperationMenuSelectsNothing) {
   Search("clip");
   ClickEntry(2);
-  PumpUntil([] { return !ThumbnailPending(); }, "the thumbnail is shown");
+  WaitForTheThumbnail();
   const int fetches = service->CountTargets("/thumb/");
   const Hwnd list = Control("resultList");
   const platform::Point entry3 = EntryPoint(3);
