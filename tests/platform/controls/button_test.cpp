@@ -1,5 +1,5 @@
-// The push button: press and release order as a subclassing procedure sees it, clicks by
-// mouse and keyboard, the owner-drawn style, the classic face and mnemonics.
+// The push button: press and release order as a subclassing procedure sees it, the press
+// table's rows, the owner-drawn style, the classic face and mnemonics.
 
 #include <gtest/gtest.h>
 
@@ -66,91 +66,290 @@ TEST_F(ButtonTest, PressedStateIsSentInsideThePressAndTheReleaseBeforeTheClick) 
   EXPECT_EQ(GetCapture(), 0u);
 }
 
-// A gesture is a list of pointer actions in the button's client coordinates (outside is
-// x = -30); the table says how many clicks follow and what BM_SETSTATE was told.
-struct Gesture {
-  const char* name;
-  enum Kind { Press, Move, Release };
-  std::vector<std::pair<Kind, Point>> actions;
-  int clicks;
-  std::vector<WParam> states;
-};
-
-TEST_F(ButtonTest, MouseGestures) {
-  const Point in{40, 15}, out{-30, 15}, farOut{200, 200};
-  const Gesture gestures[] = {
-      {"click", {{Gesture::Press, in}, {Gesture::Release, in}}, 1, {1, 0}},
-      {"drag out, release outside",
-       {{Gesture::Press, in}, {Gesture::Move, out}, {Gesture::Release, out}}, 0, {1, 0}},
-      {"drag out and back",
-       {{Gesture::Press, in}, {Gesture::Move, out}, {Gesture::Move, in}, {Gesture::Release, in}},
-       1, {1, 0, 1, 0}},
-      {"moves inside change nothing",
-       {{Gesture::Press, in}, {Gesture::Move, {10, 5}}, {Gesture::Move, {50, 20}},
-        {Gesture::Release, in}},
-       1, {1, 0}},
-      {"release far away", {{Gesture::Press, in}, {Gesture::Release, farOut}}, 0, {1, 0}},
-  };
-  for (const Gesture& g : gestures) {
-    SCOPED_TRACE(g.name);
-    Steps().clear();
-    Parent().notes.clear();
-    for (auto [kind, p] : g.actions) {
-      Point s = At(button, p.x, p.y);
-      if (kind == Gesture::Press) screen->MoveMouse(s), screen->PressMouse(s);
-      if (kind == Gesture::Move) screen->MoveMouse(s);
-      if (kind == Gesture::Release) screen->ReleaseMouse(s);
-      RunUntilIdle();
-    }
-    std::vector<WParam> states;
-    for (const Step& step : Steps()) {
-      if (step.message == BM_SETSTATE) states.push_back(step.wParam);
-    }
-    EXPECT_EQ(states, g.states);
-    EXPECT_EQ(Clicks(), g.clicks);
-    EXPECT_EQ(Send(button, BM_GETSTATE) & BST_PUSHED, 0);
-    EXPECT_EQ(GetCapture(), 0u);
-  }
-}
-
-TEST_F(ButtonTest, Keyboard) {
-  struct Case {
+// The press table at the top of button.cpp, one test a row, named after the row; each case
+// is a cell of the row, named after its column ("Idle", "Mouse", "Space"). A case starts with
+// the button enabled, focused and Idle, acts with the pointer at client points of the button
+// (outside is x = -30), and ends with the mouse button and the keys up. The table says how
+// many clicks follow and what BM_SETSTATE was told.
+class ButtonPressTable : public ButtonTest {
+ protected:
+  struct Cell {
     const char* name;
     std::function<void()> act;
     int clicks;
     std::vector<WParam> states;
   };
-  const Case cases[] = {
-      {"space down and up", [&] { screen->PressKey(VK_SPACE); }, 1, {1, 0}},
-      {"space repeats while held", [&] {
-         screen->KeyDown(VK_SPACE);
-         screen->KeyDown(VK_SPACE);
-         screen->KeyUp(VK_SPACE);
-       }, 1, {1, 0}},
-      {"enter clicks at once", [&] { screen->PressKey(VK_RETURN); }, 1, {}},
-      {"focus lost while space is held", [&] {
-         screen->KeyDown(VK_SPACE);
-         RunUntilIdle();
-         SetFocus(window);
-         screen->KeyUp(VK_SPACE);
-       }, 0, {1, 0}},
-      {"other keys do nothing", [&] { screen->PressKey('A'); }, 0, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetFocus(button);
-    RunUntilIdle();
-    Steps().clear();
-    Parent().notes.clear();
-    c.act();
-    RunUntilIdle();
-    std::vector<WParam> states;
-    for (const Step& step : Steps()) {
-      if (step.message == BM_SETSTATE) states.push_back(step.wParam);
+
+  void WalkRow(const std::vector<Cell>& cells) {
+    for (const Cell& cell : cells) {
+      SCOPED_TRACE(cell.name);
+      EnableWindow(button, true);
+      SetFocus(button);
+      RunUntilIdle();
+      Steps().clear();
+      Parent().notes.clear();
+      cell.act();
+      RunUntilIdle();
+      std::vector<WParam> states;
+      for (const Step& step : Steps()) {
+        if (step.message == BM_SETSTATE) states.push_back(step.wParam);
+      }
+      EXPECT_EQ(states, cell.states);
+      EXPECT_EQ(Clicks(), cell.clicks);
+      EXPECT_FALSE(Pushed()) << "the press is over";
+      EXPECT_EQ(GetCapture(), 0u);
     }
-    EXPECT_EQ(states, c.states);
-    EXPECT_EQ(Clicks(), c.clicks);
   }
+
+  // Input, each followed by a run of the loop.
+  void Press(Point client) {
+    const Point s = At(button, client.x, client.y);
+    screen->MoveMouse(s);
+    screen->PressMouse(s);
+    RunUntilIdle();
+  }
+  void Move(Point client) {
+    screen->MoveMouse(At(button, client.x, client.y));
+    RunUntilIdle();
+  }
+  void Release(Point client) {
+    screen->ReleaseMouse(At(button, client.x, client.y));
+    RunUntilIdle();
+  }
+  void KeyDown(uint32_t key) {
+    screen->KeyDown(key);
+    RunUntilIdle();
+  }
+  void KeyUp(uint32_t key) {
+    screen->KeyUp(key);
+    RunUntilIdle();
+  }
+  bool Pushed() { return (Send(button, BM_GETSTATE) & BST_PUSHED) != 0; }
+
+  const Point in{40, 15}, out{-30, 15}, farOut{200, 200};
+};
+
+TEST_F(ButtonPressTable, LeftButtonDown) {
+  WalkRow({
+      {"Idle: focus, capture, pressed; Mouse",
+       [&] {
+         SetFocus(window);
+         Press(in);
+         EXPECT_EQ(GetFocus(), button);
+         EXPECT_EQ(GetCapture(), button);
+         EXPECT_TRUE(Pushed());
+         Release(in);
+       },
+       1, {1, 0}},
+  });
+}
+
+TEST_F(ButtonPressTable, PointerMoves) {
+  WalkRow({
+      {"Idle: nothing",
+       [&] {
+         Move(in);
+         Move(out);
+         Move(in);
+       },
+       0, {}},
+      {"Mouse: drag out and back",
+       [&] {
+         Press(in);
+         Move(out);
+         Move(in);
+         Release(in);
+       },
+       1, {1, 0, 1, 0}},
+      {"Mouse: moves inside change nothing",
+       [&] {
+         Press(in);
+         Move({10, 5});
+         Move({50, 20});
+         Release(in);
+       },
+       1, {1, 0}},
+      {"Space: nothing",
+       [&] {
+         KeyDown(VK_SPACE);
+         Move(out);
+         Move(in);
+         KeyUp(VK_SPACE);
+       },
+       1, {1, 0}},
+  });
+}
+
+TEST_F(ButtonPressTable, LeftButtonUp) {
+  const Point onParent{-10, 15};  // the parent's client area beside the button
+  WalkRow({
+      {"Idle: nothing",
+       [&] {
+         Press(onParent);
+         Move(in);
+         Release(in);
+       },
+       0, {}},
+      {"Mouse: released over the button, click",
+       [&] {
+         Press(in);
+         Release(in);
+       },
+       1, {1, 0}},
+      {"Mouse: dragged out and released outside, no click",
+       [&] {
+         Press(in);
+         Move(out);
+         Release(out);
+       },
+       0, {1, 0}},
+      {"Mouse: released far away, no click",
+       [&] {
+         Press(in);
+         Release(farOut);
+       },
+       0, {1, 0}},
+      {"Space: nothing",
+       [&] {
+         KeyDown(VK_SPACE);
+         Press(onParent);
+         Move(in);
+         Release(in);
+         KeyUp(VK_SPACE);
+       },
+       1, {1, 0}},
+  });
+}
+
+TEST_F(ButtonPressTable, SpaceDown) {
+  WalkRow({
+      {"Idle: pressed; Space",
+       [&] {
+         KeyDown(VK_SPACE);
+         EXPECT_TRUE(Pushed());
+         EXPECT_EQ(Clicks(), 0);
+         KeyUp(VK_SPACE);
+       },
+       1, {1, 0}},
+      {"Space: nothing (key repeat)",
+       [&] {
+         screen->KeyDown(VK_SPACE);
+         screen->KeyDown(VK_SPACE);
+         screen->KeyUp(VK_SPACE);
+       },
+       1, {1, 0}},
+      {"Mouse: nothing",
+       [&] {
+         Press(in);
+         KeyDown(VK_SPACE);
+         KeyUp(VK_SPACE);
+         Release(in);
+       },
+       1, {1, 0}},
+  });
+}
+
+TEST_F(ButtonPressTable, SpaceUp) {
+  WalkRow({
+      {"Idle: nothing", [&] { KeyUp(VK_SPACE); }, 0, {}},
+      {"Space: released, click; Idle", [&] { screen->PressKey(VK_SPACE); }, 1, {1, 0}},
+      {"Mouse: nothing",
+       [&] {
+         Press(in);
+         KeyUp(VK_SPACE);
+         Release(out);
+       },
+       0, {1, 0}},
+  });
+}
+
+TEST_F(ButtonPressTable, Enter) {
+  WalkRow({
+      {"Idle: click", [&] { screen->PressKey(VK_RETURN); }, 1, {}},
+      {"Mouse: nothing",
+       [&] {
+         Press(in);
+         screen->PressKey(VK_RETURN);
+         RunUntilIdle();
+         Release(out);
+       },
+       0, {1, 0}},
+      {"Space: nothing",
+       [&] {
+         KeyDown(VK_SPACE);
+         screen->PressKey(VK_RETURN);
+         RunUntilIdle();
+         EXPECT_EQ(Clicks(), 0);
+         KeyUp(VK_SPACE);
+       },
+       1, {1, 0}},
+  });
+}
+
+TEST_F(ButtonPressTable, CaptureLostFocusLostOrDisabled) {
+  WalkRow({
+      {"Idle: disabled, nothing", [&] { EnableWindow(button, false); }, 0, {}},
+      {"Mouse: capture taken by another window, released, no click",
+       [&] {
+         Press(in);
+         SetCapture(window);
+         RunUntilIdle();
+         EXPECT_FALSE(Pushed());
+         Release(in);
+         ReleaseCapture();
+       },
+       0, {1, 0}},
+      {"Mouse: capture released, released, no click",
+       [&] {
+         Press(in);
+         ReleaseCapture();
+         RunUntilIdle();
+         EXPECT_FALSE(Pushed());
+         Release(in);
+       },
+       0, {1, 0}},
+      {"Mouse: focus lost, released, no click",
+       [&] {
+         Press(in);
+         SetFocus(window);
+         RunUntilIdle();
+         EXPECT_FALSE(Pushed());
+         EXPECT_EQ(GetCapture(), 0u);
+         Release(in);
+       },
+       0, {1, 0}},
+      {"Mouse: disabled, released, no click",
+       [&] {
+         Press(in);
+         EnableWindow(button, false);
+         RunUntilIdle();
+         EXPECT_FALSE(Pushed());
+         EXPECT_EQ(GetCapture(), 0u);
+         Release(in);
+       },
+       0, {1, 0}},
+      {"Space: focus lost, released",
+       [&] {
+         KeyDown(VK_SPACE);
+         SetFocus(window);
+         KeyUp(VK_SPACE);
+       },
+       0, {1, 0}},
+      {"Space: disabled, released",
+       [&] {
+         KeyDown(VK_SPACE);
+         EnableWindow(button, false);
+         RunUntilIdle();
+         EXPECT_FALSE(Pushed());
+         KeyUp(VK_SPACE);
+       },
+       0, {1, 0}},
+  });
+}
+
+// Keys the table does not name pass the button by.
+TEST_F(ButtonPressTable, OtherKeysDoNothing) {
+  WalkRow({{"Idle: a letter", [&] { screen->PressKey('A'); }, 0, {}}});
 }
 
 TEST_F(ButtonTest, ClickRequestGoesThroughThePressAndRelease) {

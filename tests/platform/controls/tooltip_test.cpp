@@ -1,10 +1,14 @@
 // The tooltip window as the image kit uses it: created with style 0 and no parent, tools
-// added with TTF_SUBCLASS and their text updated; the tip shows after the hover delay on the
-// display clock and hides on leave and press.
+// added with TTF_SUBCLASS and their text updated; the tip follows the pointer through the
+// phases of its table, on the display clock.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "controls_fixture.h"
 #include "platform/controls/tooltip.h"
@@ -86,55 +90,232 @@ TEST_F(TooltipTest, AddUpdateAndReadBack) {
   EXPECT_EQ(Send(tip, TTM_ADDTOOLA, 0, 0), 0);
 }
 
-TEST_F(TooltipTest, ShowsAfterTheHoverDelayAndHidesOnLeaveAndPress) {
+TEST_F(TooltipTest, NewTextShowsAtOnceInTheTipThatIsUp) {
   ToolInfo add = Record(button, "hint");
   Send(tip, TTM_ADDTOOLA, 0, LParam(&add));
-  Point over = Middle(button);
-  screen->MoveMouse(over);
-  RunUntilIdle();
-  screen->AdvanceClock(kInitialDelayMs - 1);
-  RunUntilIdle();
-  EXPECT_FALSE(IsWindowVisible(tip)) << "not before the delay";
-  screen->AdvanceClock(1);
-  RunUntilIdle();
+  Hover(Middle(button));
   ASSERT_TRUE(IsWindowVisible(tip));
-  Rect at = GetWindowRect(tip);
-  EXPECT_EQ(at.left, over.x);
-  EXPECT_GT(at.top, over.y) << "below the pointer";
-  EXPECT_EQ(ScreenPixel(tip, {at.left + at.Width() / 2, at.top + 1}),
-            Rgb24(GetSysColor(COLOR_INFOBK)));
-  EXPECT_NE(GetActiveWindow(), tip) << "a tip never takes the activation";
-
-  // A new text shows at once in the tip that is up.
+  const Rect at = GetWindowRect(tip);
   ToolInfo update = Record(button, "a longer hint than before");
   Send(tip, TTM_UPDATETIPTEXTA, 0, LParam(&update));
   RunUntilIdle();
   EXPECT_GT(GetWindowRect(tip).Width(), at.Width());
+}
 
-  // Leaving hides it.
-  screen->MoveMouse({over.x + 200, over.y + 200});
-  RunUntilIdle();
-  EXPECT_FALSE(IsWindowVisible(tip));
+// The phase table at the top of tooltip.cpp, one test a row, named after the row; each case
+// is a cell of the row, named after its column. Two tools, "hint" on the button and "other"
+// on a second button beside it; a case starts with the pointer on neither (Idle), reaches the row's
+// phase, then gives the column's event and checks what shows.
+class TooltipPhaseTable : public TooltipTest {
+ protected:
+  void SetUp() override {
+    TooltipTest::SetUp();
+    // Beside the button, clear of the tip that shows below the pointer.
+    other = Make(kButtonClass, "other", BS_PUSHBUTTON, {150, 20, 230, 50});
+    for (auto [tool, text] : {std::pair{button, "hint"}, {other, "other"}}) {
+      ToolInfo add = Record(tool, text);
+      ASSERT_EQ(Send(tip, TTM_ADDTOOLA, 0, LParam(&add)), 1);
+    }
+    over = Middle(button);
+    overOther = Middle(other);
+    away = {over.x + 200, over.y + 200};
+  }
 
-  // A press hides it, and it stays hidden while the pointer stays on the tool.
-  Hover(over);
-  ASSERT_TRUE(IsWindowVisible(tip));
-  screen->PressMouse(over);
-  screen->ReleaseMouse(over);
-  RunUntilIdle();
-  EXPECT_FALSE(IsWindowVisible(tip));
-  screen->MoveMouse({over.x + 1, over.y});
-  screen->AdvanceClock(kInitialDelayMs * 2);
-  RunUntilIdle();
-  EXPECT_FALSE(IsWindowVisible(tip));
+  struct Cell {
+    const char* name;
+    std::function<void()> act;
+  };
+  void WalkRow(const std::function<void()>& reachPhase, const std::vector<Cell>& cells) {
+    for (const Cell& cell : cells) {
+      SCOPED_TRACE(cell.name);
+      MoveTo(away);
+      reachPhase();
+      cell.act();
+    }
+  }
 
-  // After a while it goes by itself.
-  screen->MoveMouse({over.x + 200, over.y + 200});
-  Hover(over);
-  ASSERT_TRUE(IsWindowVisible(tip));
-  screen->AdvanceClock(kAutoPopMs);
-  RunUntilIdle();
-  EXPECT_FALSE(IsWindowVisible(tip));
+  void MoveTo(Point p) {
+    screen->MoveMouse(p);
+    RunUntilIdle();
+  }
+  void PressAndRelease(Point p) {
+    screen->PressMouse(p);
+    screen->ReleaseMouse(p);
+    RunUntilIdle();
+  }
+  void Wheel(Point p) {
+    screen->TurnWheel(p, -120);
+    RunUntilIdle();
+  }
+  void Wait(unsigned ms) {
+    screen->AdvanceClock(ms);
+    RunUntilIdle();
+  }
+  // The tip is up with this text.
+  ::testing::AssertionResult Showing(const std::string& text) {
+    if (!IsWindowVisible(tip)) return ::testing::AssertionFailure() << "no tip";
+    if (GetWindowText(tip) != text) {
+      return ::testing::AssertionFailure() << "the tip says \"" << GetWindowText(tip) << "\"";
+    }
+    return ::testing::AssertionSuccess();
+  }
+  bool Hidden() { return !IsWindowVisible(tip); }
+
+  Hwnd other = 0;
+  Point over, overOther, away;
+};
+
+TEST_F(TooltipPhaseTable, Idle) {
+  WalkRow([] {},
+          {
+              {"pointer enters a tool: Waiting (show timer on)",
+               [&] {
+                 MoveTo(over);
+                 Wait(kInitialDelayMs);
+                 EXPECT_TRUE(Showing("hint"));
+               }},
+              {"pointer leaves it: nothing",
+               [&] {
+                 MoveTo({away.x + 10, away.y});
+                 Wait(kInitialDelayMs);
+                 EXPECT_TRUE(Hidden());
+               }},
+              {"button: nothing, a tool entered afterwards shows its tip",
+               [&] {
+                 PressAndRelease(away);
+                 MoveTo(over);
+                 Wait(kInitialDelayMs);
+                 EXPECT_TRUE(Showing("hint"));
+               }},
+          });
+}
+
+TEST_F(TooltipPhaseTable, Waiting) {
+  WalkRow([&] { MoveTo(over); },
+          {
+              {"pointer enters another tool: Waiting for it, the delay from the start",
+               [&] {
+                 Wait(kInitialDelayMs - 1);
+                 MoveTo(overOther);
+                 Wait(kInitialDelayMs - 1);
+                 EXPECT_TRUE(Hidden());
+                 Wait(1);
+                 EXPECT_TRUE(Showing("other"));
+               }},
+              {"pointer leaves it: Idle",
+               [&] {
+                 MoveTo(away);
+                 Wait(kInitialDelayMs);
+                 EXPECT_TRUE(Hidden());
+               }},
+              {"button: Suppressed",
+               [&] {
+                 PressAndRelease(over);
+                 MoveTo({over.x + 1, over.y});
+                 Wait(kInitialDelayMs * 2);
+                 EXPECT_TRUE(Hidden());
+               }},
+              {"wheel: Suppressed",
+               [&] {
+                 Wheel(over);
+                 Wait(kInitialDelayMs * 2);
+                 EXPECT_TRUE(Hidden());
+               }},
+              {"show timer: Shown, below the pointer, without the activation",
+               [&] {
+                 Wait(kInitialDelayMs - 1);
+                 EXPECT_TRUE(Hidden()) << "not before the delay";
+                 Wait(1);
+                 ASSERT_TRUE(Showing("hint"));
+                 const Rect at = GetWindowRect(tip);
+                 EXPECT_EQ(at.left, over.x);
+                 EXPECT_GT(at.top, over.y) << "below the pointer";
+                 EXPECT_EQ(ScreenPixel(tip, {at.left + at.Width() / 2, at.top + 1}),
+                           Rgb24(GetSysColor(COLOR_INFOBK)));
+                 EXPECT_NE(GetActiveWindow(), tip) << "a tip never takes the activation";
+               }},
+          });
+}
+
+TEST_F(TooltipPhaseTable, Shown) {
+  WalkRow([&] { Hover(over); },
+          {
+              {"pointer enters another tool: hidden, Waiting for it",
+               [&] {
+                 ASSERT_TRUE(Showing("hint"));
+                 MoveTo(overOther);
+                 EXPECT_TRUE(Hidden());
+                 Wait(kInitialDelayMs);
+                 EXPECT_TRUE(Showing("other"));
+               }},
+              {"pointer leaves it: Idle (hidden)",
+               [&] {
+                 ASSERT_TRUE(Showing("hint"));
+                 MoveTo(away);
+                 EXPECT_TRUE(Hidden());
+               }},
+              {"button: Suppressed, hidden while the pointer stays on the tool",
+               [&] {
+                 ASSERT_TRUE(Showing("hint"));
+                 PressAndRelease(over);
+                 EXPECT_TRUE(Hidden());
+                 MoveTo({over.x + 1, over.y});
+                 Wait(kInitialDelayMs * 2);
+                 EXPECT_TRUE(Hidden());
+               }},
+              {"wheel: Suppressed",
+               [&] {
+                 ASSERT_TRUE(Showing("hint"));
+                 Wheel(over);
+                 EXPECT_TRUE(Hidden());
+                 Wait(kInitialDelayMs * 2);
+                 EXPECT_TRUE(Hidden());
+               }},
+              {"pop timer: Suppressed",
+               [&] {
+                 ASSERT_TRUE(Showing("hint"));
+                 Wait(kAutoPopMs);
+                 EXPECT_TRUE(Hidden());
+                 Wait(kInitialDelayMs * 2);
+                 EXPECT_TRUE(Hidden());
+               }},
+          });
+}
+
+TEST_F(TooltipPhaseTable, Suppressed) {
+  WalkRow(
+      [&] {
+        Hover(over);
+        PressAndRelease(over);
+      },
+      {
+          {"pointer enters another tool: Waiting for it",
+           [&] {
+             MoveTo(overOther);
+             Wait(kInitialDelayMs);
+             EXPECT_TRUE(Showing("other"));
+           }},
+          {"pointer leaves it: Idle, so coming back shows the tip again",
+           [&] {
+             MoveTo(away);
+             MoveTo(over);
+             Wait(kInitialDelayMs);
+             EXPECT_TRUE(Showing("hint"));
+           }},
+          {"button and wheel: nothing",
+           [&] {
+             PressAndRelease(over);
+             Wheel(over);
+             Wait(kInitialDelayMs * 2);
+             EXPECT_TRUE(Hidden());
+           }},
+          {"timers: nothing",
+           [&] {
+             Wait(kInitialDelayMs);
+             Wait(kAutoPopMs);
+             EXPECT_TRUE(Hidden());
+           }},
+      });
 }
 
 TEST_F(TooltipTest, WatchingPassesEveryMessageOnAndEndsWithTheTool) {
