@@ -4,9 +4,9 @@
 #include "app/assets/assets.h"
 #include "app/assets/version.h"
 #include "core/encoding.h"
+#include "tests/app/png_reading.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <array>
 #include <csetjmp>
@@ -21,9 +21,10 @@
 
 namespace {
 
-struct Rgba {
-  int r, g, b, a;
-};
+using app::testing::BigEndian32;
+using app::testing::DecodePng;
+using app::testing::Rgba;
+using app::testing::RgbaImage;
 
 ::testing::AssertionResult Near(Rgba got, Rgba want, int tolerance) {
   const int d[4] = {got.r - want.r, got.g - want.g, got.b - want.b, got.a - want.a};
@@ -150,41 +151,6 @@ TEST(ColourBarsPicture, SevenBarsLeftToRight) {
 }
 
 // --- PNG ---------------------------------------------------------------------------------
-
-struct RgbaImage {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgba;
-  Rgba At(int x, int y) const {
-    const uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
-    return {p[0], p[1], p[2], p[3]};
-  }
-};
-
-RgbaImage DecodePng(std::string_view bytes) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  RgbaImage image;
-  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
-    ADD_FAILURE() << "not a PNG: " << png.message;
-    return image;
-  }
-  png.format = PNG_FORMAT_RGBA;
-  image.width = int(png.width);
-  image.height = int(png.height);
-  image.rgba.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) {
-    ADD_FAILURE() << "PNG does not decode: " << png.message;
-    image = {};
-  }
-  png_image_free(&png);
-  return image;
-}
-
-uint32_t BigEndian32(std::string_view bytes, size_t at) {
-  uint32_t v = 0;
-  for (size_t i = 0; i < 4; ++i) v = v << 8 | uint8_t(bytes[at + i]);
-  return v;
-}
 
 TEST(AboutLogoImage, IsA48By48EightBitRgbaPng) {
   const std::string_view png = app::AboutLogoImage();

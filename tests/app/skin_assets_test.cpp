@@ -2,9 +2,9 @@
 // header and chunks, and the pixels the buttons and the caption panel rely on.
 
 #include "app/assets/assets.h"
+#include "tests/app/png_reading.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <array>
@@ -13,57 +13,14 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 namespace {
 
-struct Rgba {
-  int r, g, b, a;
-  auto Key() const { return std::tuple(r, g, b, a); }
-  bool operator==(const Rgba& other) const { return Key() == other.Key(); }
-  bool operator<(const Rgba& other) const { return Key() < other.Key(); }
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgba& p) {
-  return out << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
-}
-
-// Straight (not premultiplied) colours, as stored in the file.
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgba;
-  Rgba At(int x, int y) const {
-    const uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
-    return {p[0], p[1], p[2], p[3]};
-  }
-};
-
-Image Decode(std::string_view bytes) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  Image image;
-  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
-    ADD_FAILURE() << "not a PNG: " << png.message;
-    return image;
-  }
-  png.format = PNG_FORMAT_RGBA;
-  image.width = int(png.width);
-  image.height = int(png.height);
-  image.rgba.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) {
-    ADD_FAILURE() << "PNG does not decode: " << png.message;
-    image = {};
-  }
-  png_image_free(&png);
-  return image;
-}
-
-uint32_t BigEndian32(std::string_view bytes, size_t at) {
-  uint32_t v = 0;
-  for (size_t i = 0; i < 4; ++i) v = v << 8 | uint8_t(bytes[at + i]);
-  return v;
-}
+using app::testing::BigEndian32;
+using app::testing::DecodePng;
+using app::testing::Rgba;
+using app::testing::RgbaImage;
 
 // The header fields and the chunk names in file order; `whole` is false when a chunk runs
 // past the end of the bytes.
@@ -156,7 +113,7 @@ TEST(SkinAssets, EachFileHasItsSizeAndColourType) {
       EXPECT_EQ(trns, file.chunks.size()) << "alpha is a channel";
     }
 
-    const Image image = Decode(bytes);
+    const RgbaImage image = DecodePng(bytes);
     EXPECT_EQ(image.width, int(c.width));
     EXPECT_EQ(image.height, int(c.height));
   }
@@ -170,7 +127,7 @@ TEST(CaptionShadeImage, BlackWhoseAlphaRisesRowByRow) {
       112, 118, 123, 130, 134, 140, 145, 150, 154, 158, 162, 165, 168, 170, 173, 175, 178, 180, 182, 183, 186,
       186, 188, 190, 190, 192, 193, 194, 195, 196, 197, 198, 198, 198, 199, 200, 201, 201, 202, 202, 202, 203,
   };
-  const Image shade = Decode(app::CaptionShadeImage());
+  const RgbaImage shade = DecodePng(app::CaptionShadeImage());
   ASSERT_EQ(shade.height, 63);
   ASSERT_EQ(shade.width, 182);
   for (int y = 0; y < shade.height; ++y)
@@ -181,7 +138,7 @@ TEST(CaptionShadeImage, BlackWhoseAlphaRisesRowByRow) {
 // --- Play and menu -----------------------------------------------------------------------
 
 TEST(PlayNormalImage, WhiteTrianglePointingRightInsideColumns11To22AndRows7To25) {
-  const Image play = Decode(app::PlayNormalImage());
+  const RgbaImage play = DecodePng(app::PlayNormalImage());
   ASSERT_EQ(play.width, 32);
   ASSERT_EQ(play.height, 32);
   int edgePixels = 0;
@@ -214,7 +171,7 @@ TEST(PlayNormalImage, WhiteTrianglePointingRightInsideColumns11To22AndRows7To25)
 }
 
 TEST(MenuNormalImage, ThreeWhiteSquaresAtAlpha128) {
-  const Image menu = Decode(app::MenuNormalImage());
+  const RgbaImage menu = DecodePng(app::MenuNormalImage());
   ASSERT_EQ(menu.width, 32);
   ASSERT_EQ(menu.height, 32);
   for (int y = 0; y < 32; ++y) {
@@ -232,7 +189,7 @@ TEST(MenuNormalImage, ThreeWhiteSquaresAtAlpha128) {
 // --- Magnifying glass --------------------------------------------------------------------
 
 // Every pixel that shows is of one grey.
-void ExpectOneGrey(const Image& image, int grey) {
+void ExpectOneGrey(const RgbaImage& image, int grey) {
   for (int y = 0; y < image.height; ++y)
     for (int x = 0; x < image.width; ++x)
       if (const Rgba p = image.At(x, y); p.a > 0) {
@@ -241,8 +198,8 @@ void ExpectOneGrey(const Image& image, int grey) {
 }
 
 TEST(SearchImages, LightGreyGlassAndTheSameGlassWithAFaintHalo) {
-  const Image normal = Decode(app::SearchNormalImage());
-  const Image hover = Decode(app::SearchHoverImage());
+  const RgbaImage normal = DecodePng(app::SearchNormalImage());
+  const RgbaImage hover = DecodePng(app::SearchHoverImage());
   ASSERT_EQ(normal.width, 32);
   ASSERT_EQ(hover.width, 32);
   ExpectOneGrey(normal, 236);
@@ -318,7 +275,7 @@ Rgba FaceAt(int x, int y) {
 TEST(ButtonFaces, TranslucentGreyWithSoftenedCornersAndNoTextOutsideItsBox) {
   for (const FaceCase& c : kFaces) {
     SCOPED_TRACE(c.name);
-    const Image face = Decode(c.normal());
+    const RgbaImage face = DecodePng(c.normal());
     ASSERT_EQ(face.width, 64);
     ASSERT_EQ(face.height, 27);
     for (int y = 0; y < 27; ++y)
@@ -332,7 +289,7 @@ TEST(ButtonFaces, TranslucentGreyWithSoftenedCornersAndNoTextOutsideItsBox) {
 TEST(ButtonFaces, TextIsLightGreyAndAboutTwelvePixelsHigh) {
   for (const FaceCase& c : kFaces) {
     SCOPED_TRACE(c.name);
-    const Image face = Decode(c.normal());
+    const RgbaImage face = DecodePng(c.normal());
     ASSERT_EQ(face.width, 64);
     Box ink = {64, 27, -1, -1};
     std::map<Rgba, int> colours;
@@ -365,8 +322,8 @@ TEST(ButtonFaces, TextIsLightGreyAndAboutTwelvePixelsHigh) {
 TEST(ButtonFaces, HoverFaceIsTheNormalFaceDarkened) {
   for (const FaceCase& c : kFaces) {
     SCOPED_TRACE(c.name);
-    const Image normal = Decode(c.normal());
-    const Image hover = Decode(c.hover());
+    const RgbaImage normal = DecodePng(c.normal());
+    const RgbaImage hover = DecodePng(c.hover());
     ASSERT_EQ(normal.width, 64);
     ASSERT_EQ(hover.width, 64);
     ASSERT_EQ(hover.height, normal.height);
