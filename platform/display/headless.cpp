@@ -81,24 +81,25 @@ void HeadlessDisplay::TurnWheel(Point screen, int delta) {
   Push(std::move(e));
 }
 
-void HeadlessDisplay::KeyDown(uint32_t key, uint32_t modifiers) {
+// Keys and text go to the surface with the keyboard focus as it is when they are given.
+void HeadlessDisplay::KeyboardEvent(Event::Kind kind, uint32_t key, uint32_t modifiers,
+                                    std::string_view utf8) {
   std::lock_guard lock(mutex_);
   Event e;
-  e.kind = Event::Kind::KeyDown;
+  e.kind = kind;
   e.surface = focused_;
   e.key = key;
   e.modifiers = modifiers;
+  e.text = std::string(utf8);
   Push(std::move(e));
 }
 
+void HeadlessDisplay::KeyDown(uint32_t key, uint32_t modifiers) {
+  KeyboardEvent(Event::Kind::KeyDown, key, modifiers, {});
+}
+
 void HeadlessDisplay::KeyUp(uint32_t key, uint32_t modifiers) {
-  std::lock_guard lock(mutex_);
-  Event e;
-  e.kind = Event::Kind::KeyUp;
-  e.surface = focused_;
-  e.key = key;
-  e.modifiers = modifiers;
-  Push(std::move(e));
+  KeyboardEvent(Event::Kind::KeyUp, key, modifiers, {});
 }
 
 void HeadlessDisplay::PressKey(uint32_t key, uint32_t modifiers) {
@@ -107,21 +108,11 @@ void HeadlessDisplay::PressKey(uint32_t key, uint32_t modifiers) {
 }
 
 void HeadlessDisplay::TypeText(std::string_view utf8) {
-  std::lock_guard lock(mutex_);
-  Event e;
-  e.kind = Event::Kind::TextInput;
-  e.surface = focused_;
-  e.text = std::string(utf8);
-  Push(std::move(e));
+  KeyboardEvent(Event::Kind::TextInput, 0, 0, utf8);
 }
 
 void HeadlessDisplay::Compose(std::string_view utf8) {
-  std::lock_guard lock(mutex_);
-  Event e;
-  e.kind = Event::Kind::TextEditing;
-  e.surface = focused_;
-  e.text = std::string(utf8);
-  Push(std::move(e));
+  KeyboardEvent(Event::Kind::TextEditing, 0, 0, utf8);
 }
 
 void HeadlessDisplay::RequestClose(SurfaceId surface) {

@@ -87,6 +87,7 @@ class HeadlessDisplay : public Display {
   void Push(Event event);
   SurfaceId SurfaceAtLocked(Point screen) const;
   void MouseEvent(Event::Kind kind, Point screen, MouseButton button);
+  void KeyboardEvent(Event::Kind kind, uint32_t key, uint32_t modifiers, std::string_view utf8);
 
   mutable std::mutex mutex_;
   std::condition_variable wakeUp_;
