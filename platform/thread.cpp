@@ -2,6 +2,7 @@
 
 #include "platform/thread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -66,6 +67,51 @@ void RememberReturn(Hthread thread) {
   }
 }
 
+// Threads whose routine returned, waiting for the next one (see StartThread). A routine is
+// handed to a waiting thread only when one waits for it, so none ever waits behind another.
+struct SpareThreads {
+  std::mutex mutex;
+  std::condition_variable handed;
+  std::deque<std::function<void()>> routines;  // handed over, not yet taken
+  size_t waiting = 0;
+};
+
+SpareThreads& Spares() {
+  static auto* spares = new SpareThreads;  // lives until the process ends
+  return *spares;
+}
+
+// False when no thread waits for it.
+bool HandToSpare(std::function<void()>& routine) {
+  SpareThreads& spares = Spares();
+  {
+    std::lock_guard lock(spares.mutex);
+    if (spares.waiting <= spares.routines.size()) return false;
+    spares.routines.push_back(std::move(routine));
+  }
+  spares.handed.notify_one();
+  return true;
+}
+
+// Runs the first routine, then waits as a spare for the next while there is room, and ends
+// when none comes in time.
+void RunThenWait(std::function<void()> routine) {
+  SpareThreads& spares = Spares();
+  for (;;) {
+    routine();
+    routine = nullptr;
+    std::unique_lock lock(spares.mutex);
+    if (spares.waiting >= kSpareThreads) return;
+    ++spares.waiting;
+    const bool handed = spares.handed.wait_for(lock, std::chrono::milliseconds(kSpareWaitMs),
+                                               [&] { return !spares.routines.empty(); });
+    --spares.waiting;
+    if (!handed) return;
+    routine = std::move(spares.routines.front());
+    spares.routines.pop_front();
+  }
+}
+
 }  // namespace
 
 ThreadRecord* CurrentThreadRecord() { return current.get(); }
@@ -89,20 +135,22 @@ Hthread StartThread(std::function<void()> routine) {
     handle = table.next++;
     table.records[handle] = record;
   }
+  std::function<void()> run = [record, handle, routine = std::move(routine)] {
+    internal::current = record;
+    routine();
+    int expected = kStillActive;
+    record->exitCode.compare_exchange_strong(expected, 0);
+    internal::RememberReturn(handle);
+    {
+      std::lock_guard lock(record->mutex);
+      record->returned = true;
+    }
+    record->returnedSignal.notify_all();
+    internal::current.reset();
+  };
+  if (internal::HandToSpare(run)) return handle;
   try {
-    std::thread([record, handle, routine = std::move(routine)] {
-      internal::current = record;
-      routine();
-      int expected = kStillActive;
-      record->exitCode.compare_exchange_strong(expected, 0);
-      internal::RememberReturn(handle);
-      {
-        std::lock_guard lock(record->mutex);
-        record->returned = true;
-      }
-      record->returnedSignal.notify_all();
-      internal::current.reset();
-    }).detach();
+    std::thread(internal::RunThenWait, std::move(run)).detach();
   } catch (const std::system_error&) {
     std::lock_guard lock(table.mutex);
     table.records.erase(handle);
@@ -153,6 +201,12 @@ bool CloseThreadHandle(Hthread thread) {
   internal::ThreadTable& table = internal::Table();
   std::lock_guard lock(table.mutex);
   return table.records.erase(thread) > 0;
+}
+
+size_t SpareThreadCount() {
+  internal::SpareThreads& spares = internal::Spares();
+  std::lock_guard lock(spares.mutex);
+  return spares.waiting - std::min(spares.waiting, spares.routines.size());
 }
 
 size_t ThreadEntryCount() {

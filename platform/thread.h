@@ -12,9 +12,20 @@
 
 namespace platform {
 
-// Runs the routine on a new thread; 0 when no thread could be started. Handles are never
-// reused.
+// Runs the routine on a thread of its own; 0 when no thread could be started. Handles are
+// never reused.
+//
+// A thread whose routine has returned waits, as a spare, for the next routine to start
+// instead of ending: the system makes and places a new thread in tens of microseconds on a
+// quiet machine and in milliseconds on a busy one, while a waiting thread runs the next
+// routine at once. At most kSpareThreads wait, each for kSpareWaitMs at most; then it ends.
+// A routine always starts with a fresh handle and nothing of an earlier routine's state
+// here (CurrentThreadEnded is its own).
 Hthread StartThread(std::function<void()> routine);
+constexpr size_t kSpareThreads = 4;
+constexpr unsigned kSpareWaitMs = 30'000;
+// Threads waiting now to run the next routine.
+size_t SpareThreadCount();
 
 // A handle stays valid while its thread runs and until this many other threads have
 // returned after it, unless it is closed first. After that the handle reads as unknown, as a

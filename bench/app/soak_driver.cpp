@@ -68,9 +68,12 @@ bool Listed() {
          platform::Send(app::MainControl("resultList"), platform::LB_GETCOUNT) == kListed;
 }
 
-// Every worker has returned once the process is back to the threads it had before.
+// Every worker has returned once the process is back to the threads it had before, apart
+// from the spare threads that wait for the next routine (at most platform::kSpareThreads).
 bool WorkersGone(long threadsBefore) {
-  return platform::RunUntil([&] { return Status("Threads") <= threadsBefore; }, kDeadlineMs);
+  return platform::RunUntil(
+      [&] { return Status("Threads") - long(platform::SpareThreadCount()) <= threadsBefore; },
+      kDeadlineMs);
 }
 
 }  // namespace

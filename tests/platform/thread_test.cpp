@@ -410,5 +410,62 @@ TEST(ThreadHandleTest, ThreadsThatReturnedDoNotGrowTheTable) {
   EXPECT_EQ(GetThreadExitCode(running), -1);
 }
 
+// A thread whose routine returned waits as a spare and runs the next routine at once. That
+// routine has a handle and an end of its own, whatever happened to the one before; what the
+// earlier routine held is let go when it returns; and no more than kSpareThreads wait.
+TEST(ThreadHandleTest, ReturnedThreadsWaitAsSparesForTheNextRoutine) {
+  auto waitFor = [](const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  };
+  std::atomic<bool> release{false};
+  auto held = std::make_shared<int>(1);
+  std::weak_ptr<int> watch = held;
+  Hthread ended = StartThread([&, held = std::move(held)] {
+    while (!release) std::this_thread::yield();
+  });
+  ASSERT_NE(ended, Hthread(0));
+  EXPECT_TRUE(EndThreadByForce(ended, 5));
+  release = true;
+  ASSERT_TRUE(WaitForThread(ended, kDeadlineMs));
+  EXPECT_TRUE(waitFor([&] { return watch.expired(); })) << "the routine's state outlived it";
+  ASSERT_TRUE(waitFor([] { return SpareThreadCount() > 0; })) << "no thread waits as a spare";
+
+  std::atomic<bool> sawEnded{true};
+  std::atomic<std::thread::id> ranOn{};
+  Hthread next = StartThread([&] {
+    sawEnded = CurrentThreadEnded();
+    ranOn = std::this_thread::get_id();
+  });
+  ASSERT_TRUE(WaitForThread(next, kDeadlineMs));
+  EXPECT_GT(next, ended);
+  EXPECT_FALSE(sawEnded.load()) << "the next routine took the forced end of the one before";
+  EXPECT_EQ(GetThreadExitCode(next), 0);
+  EXPECT_EQ(GetThreadExitCode(ended), 5);
+  EXPECT_NE(ranOn.load(), std::this_thread::get_id());
+
+  // More routines at once than spares: each runs on a thread of its own, and afterwards
+  // no more than kSpareThreads wait.
+  constexpr int kAtOnce = int(kSpareThreads) + 3;
+  std::atomic<int> started{0};
+  std::atomic<bool> go{false};
+  std::vector<Hthread> batch;
+  for (int i = 0; i < kAtOnce; ++i) {
+    batch.push_back(StartThread([&] {
+      ++started;
+      while (!go) std::this_thread::yield();
+    }));
+  }
+  EXPECT_TRUE(waitFor([&] { return started == kAtOnce; })) << "a routine waited for another";
+  go = true;
+  for (Hthread worker : batch) ASSERT_TRUE(WaitForThread(worker, kDeadlineMs));
+  EXPECT_TRUE(waitFor([] { return SpareThreadCount() > 0; }));
+  EXPECT_LE(SpareThreadCount(), kSpareThreads);
+}
+
 }  // namespace
 }  // namespace platform::testing
