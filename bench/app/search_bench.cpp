@@ -12,6 +12,12 @@
 //
 //   build/bench/app/search_bench
 //
+// Besides Google Benchmark's table (means of each repetition), every round's own wall time
+// and process CPU time (all threads, the in-process service's included, which serves both
+// sides alike) are kept, and the summary gives their medians with the quartiles as spread:
+// on a shared machine one round stalled behind other work for milliseconds moves a mean far
+// more than it moves what a round usually takes. The load average is printed with them.
+//
 // The baselines use libcurl and libjpeg directly on purpose: they are what the program's
 // path is measured against, and they are not part of the program.
 
@@ -19,9 +25,13 @@
 #include <curl/curl.h>
 #include <jpeglib.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
 #include <csetjmp>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,6 +64,43 @@ constexpr unsigned kDeadlineMs = 10000;
 // The entry selected in the selection benchmark and its thumbnail, found at start.
 int selectedEntry = -1;
 std::string thumbnailAddress;
+
+// ---- Rounds ------------------------------------------------------------------------------
+
+struct Round {
+  double wallUs, cpuUs;
+};
+std::map<std::string, std::vector<Round>> rounds;  // by benchmark
+
+double ProcessCpuUs() {
+  timespec now;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
+
+// Times one round from its construction to Stop.
+class RoundClock {
+ public:
+  explicit RoundClock(const char* benchmark)
+      : benchmark_(benchmark), wall_(std::chrono::steady_clock::now()), cpu_(ProcessCpuUs()) {}
+  void Stop() {
+    const double wall =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - wall_).count();
+    rounds[benchmark_].push_back({wall, ProcessCpuUs() - cpu_});
+  }
+
+ private:
+  const char* benchmark_;
+  std::chrono::steady_clock::time_point wall_;
+  double cpu_;
+};
+
+std::string LoadAverage() {
+  std::ifstream file("/proc/loadavg");
+  std::string one, five, fifteen;
+  file >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
 
 std::string SearchAddress() {
   return std::string(app::SearchBase()) + "/v?keyword=" +
@@ -134,9 +181,11 @@ void BM_BareGetAndPipeline(benchmark::State& state) {
   const std::string address = SearchAddress();
   size_t listed = 0;
   for (auto _ : state) {
+    RoundClock round("BM_BareGetAndPipeline");
     std::vector<std::string> titles = CorePipeline(BareGet(address));
     listed = titles.size();
     benchmark::DoNotOptimize(titles.data());
+    round.Stop();
   }
   if (listed != kListed) state.SkipWithError("the baseline did not list a full page");
 }
@@ -155,11 +204,13 @@ void BM_StartSearchToListed(benchmark::State& state) {
     state.PauseTiming();
     platform::RunUntilIdle();
     state.ResumeTiming();
+    RoundClock round("BM_StartSearchToListed");
     app::StartSearch();
     if (!platform::RunUntil(listed, kDeadlineMs)) {
       state.SkipWithError("the list was not filled in time");
       break;
     }
+    round.Stop();
   }
 }
 BENCHMARK(BM_StartSearchToListed)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -197,10 +248,12 @@ void BM_BareGetAndJpegDecode(benchmark::State& state) {
   std::vector<unsigned char> rgb(size_t(4096) * 4096 * 3);
   long pixels = 0;
   for (auto _ : state) {
+    RoundClock round("BM_BareGetAndJpegDecode");
     const std::string body = BareGet(thumbnailAddress);
     pixels = DecodeJpeg(reinterpret_cast<const unsigned char*>(body.data()), body.size(), rgb.data(),
                         long(rgb.size()));
     benchmark::DoNotOptimize(rgb.data());
+    round.Stop();
   }
   if (pixels == 0) state.SkipWithError("the thumbnail did not decode");
 }
@@ -219,12 +272,14 @@ void BM_SelectResultToThumbnailShown(benchmark::State& state) {
     app::ForgetKeptThumbnails();
     platform::RunUntilIdle();
     state.ResumeTiming();
+    RoundClock round("BM_SelectResultToThumbnailShown");
     app::SelectResult();
     if (!platform::RunUntil(ThumbnailShown, kDeadlineMs)) {
       state.SkipWithError("no thumbnail was shown");
       break;
     }
     platform::RunUntilIdle();  // paints the picture and its caption and presents them
+    round.Stop();
   }
 }
 BENCHMARK(BM_SelectResultToThumbnailShown)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -235,20 +290,36 @@ void BM_SelectKeptThumbnailToShown(benchmark::State& state) {
   app::SelectResult();
   platform::RunUntil(ThumbnailShown, kDeadlineMs);
   for (auto _ : state) {
+    RoundClock round("BM_SelectKeptThumbnailToShown");
     app::SelectResult();
     if (app::ThumbnailPending()) {
       state.SkipWithError("the picture was not kept");
       break;
     }
     platform::RunUntilIdle();
+    round.Stop();
   }
 }
 BENCHMARK(BM_SelectKeptThumbnailToShown)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Prints the usual table, then each pair side by side with its ratio (medians with
-// repetitions).
+// Prints the usual table, then each pair side by side: the medians of their rounds, with
+// the quartiles as spread, and the ratio of the medians, in wall time and in CPU time.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\nmedians of single rounds [quartiles]; load average %s\n", LoadAverage().c_str());
+    Print("first search, StartSearch to the list filled", "BM_StartSearchToListed",
+          "bare GET + core pipeline", "BM_BareGetAndPipeline", 1.2);
+    Print("selection, SelectResult to the thumbnail painted", "BM_SelectResultToThumbnailShown",
+          "bare GET + JPEG decode", "BM_BareGetAndJpegDecode", 1.5);
+    Print("selection again, the picture kept", "BM_SelectKeptThumbnailToShown",
+          "bare GET + JPEG decode", "BM_BareGetAndJpegDecode", 1.5);
+    for (const char* name : {"BM_HandOverAndListing", "BM_HandOverListingAndPaint"}) {
+      auto found = times_.find(name);
+      if (found != times_.end()) std::printf("%s: %.0f us\n", name, Quantile(found->second, 0.5));
+    }
+  }
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
@@ -257,33 +328,33 @@ class RatioReporter : public benchmark::ConsoleReporter {
       }
     }
   }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    Print("first search, StartSearch to the list filled", "BM_StartSearchToListed",
-          "bare GET + core pipeline", "BM_BareGetAndPipeline", 1.2);
-    Print("selection, SelectResult to the thumbnail shown", "BM_SelectResultToThumbnailShown",
-          "bare GET + JPEG decode", "BM_BareGetAndJpegDecode", 1.5);
-    Print("selection again, the picture kept", "BM_SelectKeptThumbnailToShown",
-          "bare GET + JPEG decode", "BM_BareGetAndJpegDecode", 1.5);
-    for (const char* name : {"BM_HandOverAndListing", "BM_HandOverListingAndPaint"}) {
-      auto found = times_.find(name);
-      if (found != times_.end()) std::printf("%s: %.0f us\n", name, Median(found->second));
-    }
-  }
 
  private:
-  void Print(const char* what, const char* name, const char* baselineWhat,
-             const char* baselineName, double target) {
-    auto ours = times_.find(name);
-    auto base = times_.find(baselineName);
-    if (ours == times_.end() || base == times_.end()) return;
-    const double a = Median(ours->second), b = Median(base->second);
-    std::printf("\n%s: %.0f us; %s: %.0f us; ratio %.2f (target <= %.1f)\n", what, a,
-                baselineWhat, b, a / b, target);
+  struct Spread {
+    double median, low, high;
+  };
+  static Spread Of(const std::vector<Round>& all, double Round::*field) {
+    std::vector<double> values;
+    for (const Round& r : all) values.push_back(r.*field);
+    return {Quantile(values, 0.5), Quantile(values, 0.25), Quantile(values, 0.75)};
   }
-  static double Median(std::vector<double> values) {
+  static void Print(const char* what, const char* name, const char* baselineWhat,
+                    const char* baselineName, double target) {
+    auto ours = rounds.find(name);
+    auto base = rounds.find(baselineName);
+    if (ours == rounds.end() || base == rounds.end()) return;
+    std::printf("\n%s (%zu rounds) against %s (%zu rounds), target <= %.1f:\n", what,
+                ours->second.size(), baselineWhat, base->second.size(), target);
+    for (auto [label, field] : {std::pair{"wall", &Round::wallUs}, std::pair{"cpu ", &Round::cpuUs}}) {
+      const Spread a = Of(ours->second, field), b = Of(base->second, field);
+      std::printf("  %s %7.0f us [%.0f-%.0f] against %7.0f us [%.0f-%.0f]: ratio %.2f\n", label,
+                  a.median, a.low, a.high, b.median, b.low, b.high, a.median / b.median);
+    }
+  }
+  static double Quantile(std::vector<double> values, double q) {
+    if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return values[size_t(q * double(values.size() - 1) + 0.5)];
   }
   std::map<std::string, std::vector<double>> times_;
 };
@@ -337,6 +408,7 @@ int main(int argc, char** argv) {
   platform::RunUntil([] { return app::RunningThumbnailWorkers() == 0; }, kDeadlineMs);
 
   benchmark::Initialize(&argc, argv);
+  std::printf("load average at the start: %s\n", LoadAverage().c_str());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
