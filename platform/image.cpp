@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/dc.h"
 #include "platform/decode/decode.h"
@@ -54,20 +55,22 @@ std::string ReadRest(Stream* stream) {
   return bytes;
 }
 
-cairo_surface_t* SurfaceFromPixels(const Pixels& pixels) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels.width, pixels.height);
-  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+// The surface takes the decoded pixels over as they are, since they already are rows of
+// premultiplied ARGB32 at cairo's stride: a picture is not copied once more after decoding.
+cairo_surface_t* SurfaceFromPixels(Pixels&& pixels) {
+  static cairo_user_data_key_t owned;
+  auto* rows = new std::vector<uint32_t>(std::move(pixels.argb));
+  cairo_surface_t* s = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(rows->data()), CAIRO_FORMAT_ARGB32, pixels.width,
+      pixels.height, pixels.width * 4);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(s, &owned, rows, [](void* data) {
+        delete static_cast<std::vector<uint32_t>*>(data);
+      }) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
+    delete rows;
     return nullptr;
   }
-  cairo_surface_flush(s);
-  unsigned char* data = cairo_image_surface_get_data(s);
-  int stride = cairo_image_surface_get_stride(s);
-  for (int y = 0; y < pixels.height; ++y) {
-    std::memcpy(data + size_t(y) * stride, pixels.argb.data() + size_t(y) * pixels.width,
-                size_t(pixels.width) * 4);
-  }
-  cairo_surface_mark_dirty(s);
   return s;
 }
 
@@ -79,10 +82,11 @@ Status Load(Stream* stream, Size cover, Himage* image) {
   stream->Seek(0, Stream::Origin::Current, &start);
   std::optional<Pixels> pixels = DecodeImage(ReadRest(stream), cover.width, cover.height);
   if (!pixels) return UnknownImageFormat;
-  cairo_surface_t* surface = SurfaceFromPixels(*pixels);
+  const Size natural{pixels->naturalWidth, pixels->naturalHeight};
+  cairo_surface_t* surface = SurfaceFromPixels(std::move(*pixels));
   if (!surface) return OutOfMemory;
   stream->AddRef();
-  *image = AddImage(surface, stream, {pixels->naturalWidth, pixels->naturalHeight}, start);
+  *image = AddImage(surface, stream, natural, start);
   return Ok;
 }
 
@@ -95,7 +99,7 @@ void DecodeWholeToDraw(ImageData& data, float width, float height) {
   if (!data.stream->Seek(int64_t(data.start), Stream::Origin::Begin)) return;
   std::optional<Pixels> pixels = DecodeImage(ReadRest(data.stream));
   if (!pixels) return;
-  if (cairo_surface_t* whole = SurfaceFromPixels(*pixels)) {
+  if (cairo_surface_t* whole = SurfaceFromPixels(std::move(*pixels))) {
     cairo_surface_destroy(data.surface);
     data.surface = whole;
   }

@@ -165,8 +165,12 @@ LResult StaticProc(Hwnd window, Message message, WParam wParam, LParam lParam) {
     case WM_PAINT: OnPaint(window, state); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_SETTEXT: {
+      // The same text again changes nothing shown, so nothing is repainted (the page label
+      // is set to the same page at every search).
+      const char* text = reinterpret_cast<const char*>(lParam);
+      const bool same = GetWindowText(window) == std::string_view(text ? text : "");
       LResult result = DefWindowProc(window, message, wParam, lParam);
-      Repaint(window, state);
+      if (!same) Repaint(window, state);
       return result;
     }
     case WM_SETFONT:

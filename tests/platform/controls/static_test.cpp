@@ -76,6 +76,18 @@ TEST_F(StaticTest, TransparentLabelLeavesNoOldTextBehind) {
   SetWindowText(label, "");
   RunUntilIdle();
   EXPECT_EQ(CountNot(label, Rgb24(kParentColor)), 0);
+
+  // The same text again changes nothing shown and repaints nothing; another one repaints
+  // the label and what lies beneath it.
+  SetWindowText(label, "i");
+  RunUntilIdle();
+  Rect update;
+  SetWindowText(label, "i");
+  EXPECT_FALSE(GetUpdateRect(label, &update));
+  EXPECT_FALSE(GetUpdateRect(GetParent(label), &update));
+  SetWindowText(label, "j");
+  EXPECT_TRUE(GetUpdateRect(label, &update));
+  EXPECT_TRUE(GetUpdateRect(GetParent(label), &update));
 }
 
 TEST_F(StaticTest, AlignmentAndWrapping) {
