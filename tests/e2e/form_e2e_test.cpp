@@ -4,38 +4,18 @@
 // body and closed with Esc. Screenshots are kept as artifacts and checked at sample points.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 
-#include "tests/e2e/x_server.h"
+#include "tests/e2e/screen_fixture.h"
 
 namespace {
 
 constexpr uint32_t kBody = 0xFF002E3E, kWhite = 0xFFFFFFFF, kBlack = 0xFF000000,
                    kBlue = 0xFF0000FF, kList = 0xFF143C50, kScreen = 0xFF000000;
 
-class SampleForm : public testing::Test {
+class SampleForm : public e2e::ScreenTest {
  protected:
-  void SetUp() override {
-    std::string why;
-    if (!server_.Start(&why)) GTEST_SKIP() << "Xvfb cannot start, so no real screen: " << why;
-  }
-
-  void Xdotool(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    EXPECT_EQ(e2e::Run(args), 0) << "xdotool " << args[1];
-  }
-  void ClickAt(int x, int y, const char* button = "1") {
-    Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", button});
-  }
-  e2e::Screenshot Shot(const std::string& name) {
-    e2e::Screenshot shot;
-    const std::string path = e2e::ArtifactsDir() + "/" + name + ".png";
-    EXPECT_TRUE(e2e::TakeScreenshot(path, &shot)) << "screenshot " << path;
-    return shot;
-  }
   // Waits for the sample to report a line starting with the text.
   std::string Expect(e2e::Child& sample, const std::string& prefix) {
     std::string line;
@@ -45,29 +25,21 @@ class SampleForm : public testing::Test {
   }
   // Waits until a popup menu (the menu face colour) shows just inside the point.
   bool WaitForMenu(int x, int y, const std::string& name) {
-    bool shown = false;
-    e2e::PumpUntil([&] { return shown; },
-                   [&] {
-                     const e2e::Screenshot shot = Shot(name);
-                     shown = e2e::NearColor(shot.At(x + 5, y + 5), 0xFFF0F0F0, 4) &&
-                             e2e::NearColor(shot.At(x + 40, y + 5), 0xFFF0F0F0, 4);
-                   },
-                   5000);
-    return shown;
+    e2e::Screenshot shot;
+    return WaitForScreen(
+        name,
+        [&](const e2e::Screenshot& screen) {
+          return e2e::NearColor(screen.At(x + 5, y + 5), 0xFFF0F0F0, 4) &&
+                 e2e::NearColor(screen.At(x + 40, y + 5), 0xFFF0F0F0, 4);
+        },
+        &shot, 5000);
   }
   static std::string Said(const e2e::Child& sample) {
     std::string all;
     for (const auto& line : sample.Lines()) all += "  " + line + "\n";
     return all;
   }
-
-  e2e::XServer server_;
 };
-
-#define EXPECT_PIXEL(shot, x, y, color, what)                                             \
-  EXPECT_TRUE(e2e::NearColor((shot).At(x, y), color, 12))                                 \
-      << (what) << " at (" << (x) << ", " << (y) << "): " << e2e::ColorText((shot).At(x, y)) \
-      << ", expected " << e2e::ColorText(color)
 
 TEST_F(SampleForm, UsedAsAPersonWould) {
   e2e::Child sample({SAMPLE_FORM_PROGRAM}, true);
@@ -80,15 +52,17 @@ TEST_F(SampleForm, UsedAsAPersonWould) {
 
   // As laid out.
   {
-    e2e::Screenshot shot = Shot("sample_form_start");
-    EXPECT_PIXEL(shot, left + 495, top + 325, kBody, "the window's background");
-    EXPECT_PIXEL(shot, left + 12, top + 292, kWhite, "the opaque notice label");
-    EXPECT_PIXEL(shot, left + 330, top + 270, kList, "the list box");
-    EXPECT_PIXEL(shot, left + 352, top + 82, kWhite, "the first colour bar");
-    EXPECT_PIXEL(shot, left + 487, top + 82, kBlue, "the last colour bar, stretched");
-    EXPECT_PIXEL(shot, left + 487, top + 176, kBlack, "the caption panel over the picture");
-    EXPECT_PIXEL(shot, left + 245, top + 65, kWhite, "the keyword box");
-    EXPECT_PIXEL(shot, left - 2, top - 2, kScreen, "the screen around the window");
+    e2e::Screenshot shot = e2e::Shot("sample_form_start");
+    EXPECT_TRUE(e2e::PixelIs(shot, left + 495, top + 325, kBody)) << "the window's background";
+    EXPECT_TRUE(e2e::PixelIs(shot, left + 12, top + 292, kWhite)) << "the opaque notice label";
+    EXPECT_TRUE(e2e::PixelIs(shot, left + 330, top + 270, kList)) << "the list box";
+    EXPECT_TRUE(e2e::PixelIs(shot, left + 352, top + 82, kWhite)) << "the first colour bar";
+    EXPECT_TRUE(e2e::PixelIs(shot, left + 487, top + 82, kBlue))
+        << "the last colour bar, stretched";
+    EXPECT_TRUE(e2e::PixelIs(shot, left + 487, top + 176, kBlack))
+        << "the caption panel over the picture";
+    EXPECT_TRUE(e2e::PixelIs(shot, left + 245, top + 65, kWhite)) << "the keyword box";
+    EXPECT_TRUE(e2e::PixelIs(shot, left - 2, top - 2, kScreen)) << "the screen around the window";
   }
 
   // Typing, Chinese included, into the focused keyword box; Enter presses the default button.
@@ -107,12 +81,12 @@ TEST_F(SampleForm, UsedAsAPersonWould) {
 
   // The right button opens the popup menu; its first item is chosen with the mouse, and Esc
   // closes it without a choice (and without closing the window).
-  ClickAt(left + 100, top + 80 + 50, "3");
+  ClickAt(left + 100, top + 80 + 50, 3);
   const int menuX = left + 100 + 3, menuY = top + 80 + 50 + 3;
   ASSERT_TRUE(WaitForMenu(menuX, menuY, "sample_form_menu")) << "no popup menu within 5 s";
   ClickAt(menuX + 30, menuY + 12);
   EXPECT_EQ(Expect(sample, "menu="), "menu=1");
-  ClickAt(left + 100, top + 80 + 50, "3");
+  ClickAt(left + 100, top + 80 + 50, 3);
   ASSERT_TRUE(WaitForMenu(menuX, menuY, "sample_form_menu")) << "no popup menu within 5 s";
   Xdotool({"key", "Escape"});
   EXPECT_EQ(Expect(sample, "menu="), "menu=0");
@@ -120,25 +94,28 @@ TEST_F(SampleForm, UsedAsAPersonWould) {
   // Alt+A presses the about button: a message box, closed with Enter.
   Xdotool({"key", "alt+a"});
   Expect(sample, "about");
-  Shot("sample_form_message_box");
+  e2e::Shot("sample_form_message_box");
   Xdotool({"key", "Return"});
   Expect(sample, "about closed");
 
   // Resting on the search button brings its tooltip (the info colours) under the pointer.
   Xdotool({"mousemove", std::to_string(left + 300), std::to_string(top + 55)});
-  bool tipShown = false;
-  e2e::PumpUntil([&] { return tipShown; },
-                 [&] {
-                   e2e::Screenshot shot = Shot("sample_form_tooltip");
-                   for (int y = top + 56; y < top + 110 && !tipShown; ++y) {
-                     for (int x = left + 280; x < left + 420 && !tipShown; ++x) {
-                       const uint32_t p = shot.At(x, y);
-                       tipShown = (p & 0xFF0000) >= 0xF00000 && (p & 0xFF00) >= 0xF000 &&
-                                  (p & 0xFF) >= 0xC0 && (p & 0xFF) < 0xF0;  // pale yellow
-                     }
-                   }
-                 },
-                 4000);
+  e2e::Screenshot tipShot;
+  const bool tipShown = WaitForScreen(
+      "sample_form_tooltip",
+      [&](const e2e::Screenshot& screen) {
+        for (int y = top + 56; y < top + 110; ++y) {
+          for (int x = left + 280; x < left + 420; ++x) {
+            const uint32_t p = screen.At(x, y);
+            if ((p & 0xFF0000) >= 0xF00000 && (p & 0xFF00) >= 0xF000 && (p & 0xFF) >= 0xC0 &&
+                (p & 0xFF) < 0xF0) {
+              return true;  // pale yellow
+            }
+          }
+        }
+        return false;
+      },
+      &tipShot, 4000);
   EXPECT_TRUE(tipShown) << "no tooltip within 4 s";
 
   // The window's own surface drags it.
@@ -148,10 +125,12 @@ TEST_F(SampleForm, UsedAsAPersonWould) {
   Xdotool({"mousemove", std::to_string(fromX + 60), std::to_string(fromY + 40), "mouseup", "1"});
   Xdotool({"mousemove", "5", "5"});  // out of the way of the screenshot
   {
-    e2e::Screenshot shot = Shot("sample_form");
-    EXPECT_PIXEL(shot, left + 60 + 495, top + 40 + 325, kBody, "the moved window's corner");
-    EXPECT_PIXEL(shot, left + 2, top + 2, kScreen, "where the window was");
-    EXPECT_PIXEL(shot, left + 60 + 352, top + 40 + 82, kWhite, "the moved colour bars");
+    e2e::Screenshot shot = e2e::Shot("sample_form");
+    EXPECT_TRUE(e2e::PixelIs(shot, left + 60 + 495, top + 40 + 325, kBody))
+        << "the moved window's corner";
+    EXPECT_TRUE(e2e::PixelIs(shot, left + 2, top + 2, kScreen)) << "where the window was";
+    EXPECT_TRUE(e2e::PixelIs(shot, left + 60 + 352, top + 40 + 82, kWhite))
+        << "the moved colour bars";
   }
 
   // Esc in the keyword box closes the window; the program ends with code 0.
@@ -159,10 +138,7 @@ TEST_F(SampleForm, UsedAsAPersonWould) {
   Xdotool({"key", "Escape"});
   Expect(sample, "closed");
   int code = -1;
-  EXPECT_TRUE(e2e::PumpUntil([&] { return sample.Exited(&code); },
-                             [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); },
-                             10000))
-      << "the sample did not end";
+  EXPECT_TRUE(WaitUntil([&] { return sample.Exited(&code); }, "the sample ends", 10000));
   EXPECT_EQ(code, 0);
 }
 

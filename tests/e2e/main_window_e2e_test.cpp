@@ -4,13 +4,11 @@
 // Esc in the keyword box (exit code 0).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
-#include <thread>
 
-#include "tests/e2e/x_server.h"
+#include "tests/e2e/screen_fixture.h"
 
 namespace {
 
@@ -21,17 +19,16 @@ constexpr uint32_t kBody = 0xFF002E3E, kStrip = 0xFF33B5E5, kWhite = 0xFFFFFFFF,
 // Centred on the 1280 x 1024 screen.
 constexpr int kLeft = (1280 - 575) / 2, kTop = (1024 - 550) / 2;
 
-#define EXPECT_PIXEL(shot, x, y, color, what)                                               \
-  EXPECT_TRUE(e2e::NearColor((shot).At(kLeft + (x), kTop + (y)), color, 12))                \
-      << (what) << " at (" << (x) << ", " << (y) << "): "                                   \
-      << e2e::ColorText((shot).At(kLeft + (x), kTop + (y))) << ", expected "                \
-      << e2e::ColorText(color)
+// The pixel at a point of the main window, given in the window's own coordinates.
+testing::AssertionResult WindowPixelIs(const e2e::Screenshot& shot, int x, int y, uint32_t color) {
+  return e2e::PixelIs(shot, kLeft + x, kTop + y, color);
+}
 
-class MainWindowOnScreen : public testing::Test {
+class MainWindowOnScreen : public e2e::ScreenTest {
  protected:
   void SetUp() override {
-    std::string why;
-    if (!server_.Start(&why)) GTEST_SKIP() << "Xvfb cannot start, so no real screen: " << why;
+    e2e::ScreenTest::SetUp();
+    if (IsSkipped()) return;
     // A folder of its own, so no system.ini from elsewhere starts a search.
     std::random_device random;
     folder_ = fs::temp_directory_path() / ("zeziziv e2e " + std::to_string(random()));
@@ -40,10 +37,9 @@ class MainWindowOnScreen : public testing::Test {
   }
   void TearDown() override {
     std::error_code ignored;
-    fs::remove_all(folder_, ignored);
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
   }
 
-  e2e::XServer server_;
   fs::path folder_;
 };
 
@@ -54,30 +50,32 @@ TEST_F(MainWindowOnScreen, LaidOutBeforeAnySearchAndEndedWithEsc) {
   // Shown and painted: the accent strip along the top is the last thing a blank window
   // would have.
   e2e::Screenshot shot;
-  const std::string path = e2e::ArtifactsDir() + "/main_window.png";
   int code = -1;
-  const bool painted = e2e::PumpUntil(
-      [&] {
+  const bool painted = WaitForScreen(
+      "main_window",
+      [&](const e2e::Screenshot& screen) {
         return program.Exited(&code) ||
-               (shot.width > 0 && e2e::NearColor(shot.At(kLeft + 300, kTop + 1), kStrip, 12) &&
-                e2e::NearColor(shot.At(kLeft + 560, kTop + 540), kBody, 12));
+               (e2e::NearColor(screen.At(kLeft + 300, kTop + 1), kStrip, 12) &&
+                e2e::NearColor(screen.At(kLeft + 560, kTop + 540), kBody, 12));
       },
-      [&] { e2e::TakeScreenshot(path, &shot); }, 20000);
+      &shot, 20000);
   ASSERT_FALSE(program.Exited(&code)) << "the program ended at once with " << code;
-  ASSERT_TRUE(painted) << "the main window did not appear within 20 s; see " << path;
+  ASSERT_TRUE(painted) << "the main window did not appear within 20 s; see "
+                       << e2e::ShotPath("main_window");
 
-  EXPECT_PIXEL(shot, -2, -2, kScreen, "the screen around the window");
-  EXPECT_PIXEL(shot, 576, 200, kScreen, "the screen right of the window");
-  EXPECT_PIXEL(shot, 560, 60, kBody, "the window's body");
-  EXPECT_PIXEL(shot, 300, 545, kBody, "the window's body below the list");
-  EXPECT_PIXEL(shot, 0, 0, kStrip, "the accent strip's left end");
-  EXPECT_PIXEL(shot, 574, 3, kStrip, "the accent strip's right end");
-  EXPECT_PIXEL(shot, 380, 5, kBody, "below the strip");
-  EXPECT_PIXEL(shot, 240, 60, kWhite, "the keyword box");
-  EXPECT_PIXEL(shot, 100, 300, kBody, "the list area");
-  EXPECT_PIXEL(shot, 560, 300, kBody, "the list area's right end");
+  EXPECT_TRUE(WindowPixelIs(shot, -2, -2, kScreen)) << "the screen around the window";
+  EXPECT_TRUE(WindowPixelIs(shot, 576, 200, kScreen)) << "the screen right of the window";
+  EXPECT_TRUE(WindowPixelIs(shot, 560, 60, kBody)) << "the window's body";
+  EXPECT_TRUE(WindowPixelIs(shot, 300, 545, kBody)) << "the window's body below the list";
+  EXPECT_TRUE(WindowPixelIs(shot, 0, 0, kStrip)) << "the accent strip's left end";
+  EXPECT_TRUE(WindowPixelIs(shot, 574, 3, kStrip)) << "the accent strip's right end";
+  EXPECT_TRUE(WindowPixelIs(shot, 380, 5, kBody)) << "below the strip";
+  EXPECT_TRUE(WindowPixelIs(shot, 240, 60, kWhite)) << "the keyword box";
+  EXPECT_TRUE(WindowPixelIs(shot, 100, 300, kBody)) << "the list area";
+  EXPECT_TRUE(WindowPixelIs(shot, 560, 300, kBody)) << "the list area's right end";
   // The caption panel's shade over the magenta bar: row 53 of the shade, alpha 198.
-  EXPECT_PIXEL(shot, 500, 105, 0xFF390039, "the caption panel's shade over the colour bars");
+  EXPECT_TRUE(WindowPixelIs(shot, 500, 105, 0xFF390039))
+      << "the caption panel's shade over the colour bars";
 
   // The colour bars stretched to 147 x 104: seven bars of 21 pixels above the panel.
   const uint32_t bars[] = {0xFFFFFFFF, 0xFFFFFF00, 0xFF00FFFF, 0xFF00FF00,
@@ -86,8 +84,8 @@ TEST_F(MainWindowOnScreen, LaidOutBeforeAnySearchAndEndedWithEsc) {
     EXPECT_TRUE(e2e::NearColor(shot.At(kLeft + 396 + 21 * bar + 10, kTop + 30), bars[bar], 24))
         << "bar " << bar << ": " << e2e::ColorText(shot.At(kLeft + 396 + 21 * bar + 10, kTop + 30));
   }
-  EXPECT_PIXEL(shot, 395, 30, kBody, "left of the preview");
-  EXPECT_PIXEL(shot, 544, 30, kBody, "right of the preview");
+  EXPECT_TRUE(WindowPixelIs(shot, 395, 30, kBody)) << "left of the preview";
+  EXPECT_TRUE(WindowPixelIs(shot, 544, 30, kBody)) << "right of the preview";
 
   // "视频预览" in white over the panel's upper left, "当前页面：" in grey on the body.
   int white = 0, grey = 0;
@@ -110,26 +108,25 @@ TEST_F(MainWindowOnScreen, LaidOutBeforeAnySearchAndEndedWithEsc) {
   EXPECT_TRUE(e2e::NearColor(shot.At(kLeft + 7 + 3, kTop + 94 + 13), normalFace, 2))
       << e2e::ColorText(shot.At(kLeft + 7 + 3, kTop + 94 + 13)) << ", expected "
       << e2e::ColorText(normalFace);
-  EXPECT_EQ(e2e::Run({"xdotool", "mousemove", std::to_string(kLeft + 7 + 30),
-                      std::to_string(kTop + 94 + 14)}),
-            0);
-  const std::string hoverPath = e2e::ArtifactsDir() + "/main_window_hover.png";
-  const bool hovered = e2e::PumpUntil(
-      [&] { return e2e::NearColor(shot.At(kLeft + 7 + 3, kTop + 94 + 13), hoverFace, 2); },
-      [&] { e2e::TakeScreenshot(hoverPath, &shot); }, 10000);
+  MoveTo(kLeft + 7 + 30, kTop + 94 + 14);
+  const bool hovered = WaitForScreen(
+      "main_window_hover",
+      [&](const e2e::Screenshot& screen) {
+        return e2e::NearColor(screen.At(kLeft + 7 + 3, kTop + 94 + 13), hoverFace, 2);
+      },
+      &shot);
   EXPECT_TRUE(hovered) << "the previous-page button under the mouse shows "
                        << e2e::ColorText(shot.At(kLeft + 7 + 3, kTop + 94 + 13)) << ", expected "
-                       << e2e::ColorText(hoverFace) << "; see " << hoverPath;
+                       << e2e::ColorText(hoverFace) << "; see "
+                       << e2e::ShotPath("main_window_hover");
   EXPECT_TRUE(e2e::NearColor(shot.At(kLeft + 73 + 3, kTop + 94 + 13), normalFace, 2))
       << "the next-page button beside it keeps its normal face";
 
   // Esc in the keyword box closes the window and ends the program with 0.
-  EXPECT_EQ(e2e::Run({"xdotool", "mousemove", std::to_string(kLeft + 100),
-                      std::to_string(kTop + 55), "click", "1", "key", "Escape"}),
-            0);
-  const bool ended = e2e::PumpUntil([&] { return program.Exited(&code); },
-                                    [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }, 20000);
-  ASSERT_TRUE(ended) << "the program did not end after Esc";
+  Xdotool({"mousemove", std::to_string(kLeft + 100), std::to_string(kTop + 55), "click", "1",
+           "key", "Escape"});
+  ASSERT_TRUE(WaitUntil([&] { return program.Exited(&code); }, "the program ends after Esc",
+                        20000));
   EXPECT_EQ(code, 0);
 }
 

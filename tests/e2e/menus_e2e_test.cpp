@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,11 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/handlers.h"
 #include "app/main_window.h"
-#include "app/program_start.h"
 #include "app/search_state.h"
-#include "app/service_addresses.h"
 #include "core/encoding.h"
 #include "core/scraper.h"
 #include "platform/controls/list_box.h"
@@ -32,12 +28,8 @@
 #include "platform/form.h"
 #include "platform/gdi.h"
 #include "platform/messages.h"
-#include "platform/platform.h"
-#include "platform/thread.h"
 #include "platform/window.h"
-#include "service/catalogue.h"
-#include "tests/app/stand_in.h"
-#include "tests/e2e/x_server.h"
+#include "tests/e2e/program_fixture.h"
 #include "tests/platform/shell/recording_opener.h"
 
 namespace {
@@ -127,83 +119,17 @@ class Sampler {
 const std::vector<bool> kOperationSeparators{false, true, false, false};
 const std::vector<bool> kSystemSeparators{false, false, true, false, false};
 
-class MenusE2eTest : public testing::Test {
+class MenusE2eTest : public e2e::ProgramTest {
  protected:
-  void SetUp() override {
-    std::string why;
-    if (!server_.Start(&why)) GTEST_SKIP() << "no Xvfb: " << why;
-    service::Catalogue catalogue = service::LoadCatalogue(ZEZIZIV_CATALOGUE);
-    ASSERT_TRUE(catalogue.error.empty()) << catalogue.error;
-    service_ = std::make_unique<app::testing::StandIn>(std::move(catalogue.videos));
-    ASSERT_TRUE(service_->Started());
-
-    std::string error;
-    ASSERT_TRUE(platform::StartForms(platform::DisplayChoice::Screen, &error)) << error;
-    started_ = true;
-    // The stand-in also serves the maker's pages and the parsing service.
-    app::ServiceAddresses addresses = app::BuiltInAddresses();
-    addresses.searchBase = addresses.homeSiteBase = addresses.parseServiceBase = service_->Base();
-    app::UseAddresses(addresses);
-    // The program's own start-up steps: state, kit, handlers, the skinned main window.
-    window_ = app::LoadProgram();
-    ASSERT_NE(window_, 0u);
-    ASSERT_TRUE(RunLoopUntil([&] { return platform::IsWindowVisible(window_); }, "the window shows"));
-  }
-
-  void TearDown() override {
-    if (!started_) return;
-    const platform::Hthread worker = app::State().workerHandle;
-    RunLoopUntil([&] { return worker == 0 || platform::WaitForThread(worker, 0); },
-                 "the search worker has returned");
-    platform::Stop();
-    app::ReleaseSearchState();
-    app::UseAddresses(app::BuiltInAddresses());
-  }
-
-  // The GUI thread's loop, until done() holds.
-  static bool RunLoopUntil(const std::function<bool()>& done, const std::string& what,
-                           int deadlineMs = 15000) {
-    const bool held = e2e::PumpUntil(done, [] { platform::RunUntil([] { return false; }, 10); },
-                                     deadlineMs);
-    EXPECT_TRUE(held) << "not within " << deadlineMs << " ms: " << what;
-    return held;
-  }
-  // The person's thread: looks again every few milliseconds until done() holds.
-  static bool WaitUntil(const std::function<bool()>& done, const std::string& what,
-                        int deadlineMs = 15000) {
-    const bool held = e2e::PumpUntil(
-        done, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }, deadlineMs);
-    EXPECT_TRUE(held) << "not within " << deadlineMs << " ms: " << what;
-    return held;
-  }
   // Runs `scenario` as the person at the screen while the GUI thread runs the loop.
-  static void AsAPerson(const std::function<void()>& scenario) {
+  void AsAPerson(const std::function<void()>& scenario) {
     std::atomic<bool> over{false};
     std::thread person([&] {
       scenario();
       over = true;
     });
-    RunLoopUntil([&] { return over.load(); }, "the person's scenario ends", 120000);
+    WaitUntil([&] { return over.load(); }, "the person's scenario ends", 120000);
     person.join();
-  }
-
-  // Runs xdotool and waits for it; the GUI thread's loop (the menu's own among them) goes on.
-  static void Xdotool(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    e2e::Child tool(args);
-    ASSERT_TRUE(tool.Started()) << "xdotool cannot be started";
-    int code = -1;
-    ASSERT_TRUE(WaitUntil([&] { return tool.Exited(&code); }, "xdotool " + args[1]));
-    EXPECT_EQ(code, 0) << "xdotool " << args[1];
-  }
-  static void MoveTo(Point p) { Xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y)}); }
-  static void ClickAt(Point p, int button = 1) {
-    Xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y), "click",
-             std::to_string(button)});
-  }
-  static Point MiddleOf(Hwnd control) {
-    const Rect r = platform::GetWindowRect(control);
-    return {r.left + r.Width() / 2, r.top + r.Height() / 2};
   }
 
   // The middle of a row of a menu standing at r.
@@ -234,26 +160,22 @@ class MenusE2eTest : public testing::Test {
                          uint32_t(platform::GreenOf(highlight_)) << 8 |
                          platform::BlueOf(highlight_);
     e2e::Screenshot shot;
-    const std::string path = e2e::ArtifactsDir() + "/" + shotName;
-    const bool highlighted = WaitUntil(
-        [&] {
-          return e2e::TakeScreenshot(path, &shot) &&
-                 e2e::NearColor(shot.At(r.left + 5, target.y), lit, 12);
+    const bool highlighted = WaitForScreen(
+        shotName,
+        [&](const e2e::Screenshot& screen) {
+          return e2e::NearColor(screen.At(r.left + 5, target.y), lit, 12);
         },
-        "the row under the pointer is highlighted");
-    EXPECT_TRUE(highlighted) << "screen " << e2e::ColorText(shot.At(r.left + 5, target.y))
-                             << "; screenshot " << path;
+        &shot, 15000);
+    EXPECT_TRUE(highlighted) << "the row under the pointer is not highlighted: screen "
+                             << e2e::ColorText(shot.At(r.left + 5, target.y))
+                             << "; screenshot " << e2e::ShotPath(shotName);
     ClickAt(target, button);
     ASSERT_TRUE(WaitUntil([&] { return sampler_->Now().menu.Empty(); }, "the menu closes"));
   }
 
-  e2e::XServer server_;
-  std::unique_ptr<app::testing::StandIn> service_;
   platform::testing::RecordingOpener opener_;
   std::unique_ptr<Sampler> sampler_;
   platform::Color highlight_ = platform::GetSysColor(platform::COLOR_HIGHLIGHT);
-  bool started_ = false;
-  Hwnd window_ = 0;
 };
 
 TEST_F(MenusE2eTest, BothMenusAtThePointerChosenWithTheMouse) {
@@ -290,7 +212,7 @@ TEST_F(MenusE2eTest, BothMenusAtThePointerChosenWithTheMouse) {
                                                                               : "unknown";
 
     ClickAt(overFirst, 3);
-    ChooseRow(overFirst, kOperationSeparators, 2, "operation_menu_e2e.png", 1);
+    ChooseRow(overFirst, kOperationSeparators, 2, "operation_menu_e2e", 1);
     EXPECT_EQ(sampler_->Now().selected, 1);
     EXPECT_EQ(opener_.Opened(), std::vector<std::string>{service_->Base() + "/vcurl.php?action=" +
                                                          action + "&url=" + link});
@@ -298,17 +220,16 @@ TEST_F(MenusE2eTest, BothMenusAtThePointerChosenWithTheMouse) {
     // The system menu: the help page, then the about window.
     opener_.Clear();
     ClickAt(onMenuButton);
-    ChooseRow(onMenuButton, kSystemSeparators, 0, "system_menu_e2e.png", 1);
+    ChooseRow(onMenuButton, kSystemSeparators, 0, "system_menu_e2e", 1);
     EXPECT_EQ(opener_.Opened(), std::vector<std::string>{service_->Base() + "/forum-42-1.html"});
 
     opener_.Clear();
     ClickAt(onMenuButton);
-    ChooseRow(onMenuButton, kSystemSeparators, 3, "system_menu_about_e2e.png", 3);
+    ChooseRow(onMenuButton, kSystemSeparators, 3, "system_menu_about_e2e", 3);
     ASSERT_TRUE(WaitUntil([&] { return sampler_->Now().aboutShown; }, "the about window opens"));
     EXPECT_EQ(sampler_->Now().aboutOwner, window_);
     EXPECT_TRUE(opener_.Opened().empty());
-    e2e::Screenshot shot;
-    EXPECT_TRUE(e2e::TakeScreenshot(e2e::ArtifactsDir() + "/about_from_menu_e2e.png", &shot));
+    e2e::Shot("about_from_menu_e2e");
   });
   sampler_.reset();
 }

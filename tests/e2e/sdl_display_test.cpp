@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/x_server.h"
+#include "tests/e2e/screen_fixture.h"
 
 namespace {
 
@@ -114,25 +114,13 @@ class SdlDisplayTest : public testing::Test {
     return got;
   }
 
-  // Runs xdotool while the event loop keeps going, as a person types into a running program.
+  // Runs xdotool while the event loop keeps going, as a person types into a running program;
+  // what arrives meanwhile is kept for PumpFor.
   void Xdotool(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    e2e::Child tool(args);
-    ASSERT_TRUE(tool.Started()) << "xdotool cannot be started";
-    int code = -1;
-    const bool ended = e2e::PumpUntil([&] { return tool.Exited(&code); },
-                                      [&] {
-                                        Event event;
-                                        if (display_->WaitEvent(event, 20)) arrived_.push_back(event);
-                                      });
-    EXPECT_TRUE(ended) << "xdotool " << args[1] << " did not finish within the deadline";
-    EXPECT_EQ(code, 0) << "xdotool " << args[1];
-  }
-
-  e2e::Screenshot Shot(const std::string& name) {
-    e2e::Screenshot shot;
-    EXPECT_TRUE(e2e::TakeScreenshot(e2e::ArtifactsDir() + "/" + name + ".png", &shot));
-    return shot;
+    e2e::Xdotool(std::move(args), [&] {
+      Event event;
+      if (display_->WaitEvent(event, 20)) arrived_.push_back(event);
+    });
   }
 
   static e2e::XServer* server_;
@@ -146,31 +134,26 @@ e2e::XServer* SdlDisplayTest::server_ = nullptr;
 SdlDisplay* SdlDisplayTest::display_ = nullptr;
 std::string SdlDisplayTest::skipReason_;
 
-#define EXPECT_PIXEL(shot, x, y, color)                                                  \
-  EXPECT_TRUE(e2e::NearColor((shot).At(x, y), color))                                    \
-      << "at (" << (x) << ", " << (y) << "): " << e2e::ColorText((shot).At(x, y))          \
-      << ", expected " << e2e::ColorText(color)
-
 TEST_F(SdlDisplayTest, ScreenIsTheXScreen) {
   EXPECT_EQ(display_->ScreenSize(), (platform::Size{1280, 1024}));
 }
 
 TEST_F(SdlDisplayTest, PresentsOnlyTheGivenAreas) {
   Shown s = Make({100, 80, 300, 230}, kRed);
-  e2e::Screenshot before = Shot("sdl_present_full");
-  EXPECT_PIXEL(before, 101, 81, kRed);
-  EXPECT_PIXEL(before, 298, 228, kRed);
-  EXPECT_PIXEL(before, 99, 79, 0xFF000000u);  // the screen's background around it
+  e2e::Screenshot before = e2e::Shot("sdl_present_full");
+  EXPECT_TRUE(e2e::PixelIs(before, 101, 81, kRed, 8));
+  EXPECT_TRUE(e2e::PixelIs(before, 298, 228, kRed, 8));
+  EXPECT_TRUE(e2e::PixelIs(before, 99, 79, 0xFF000000u, 8));  // the screen's background around it
 
   std::fill(s.pixels.begin(), s.pixels.end(), kGreen);
   const Rect areas[] = {{10, 10, 60, 40}, {150, 100, 400, 400}};  // the second is clipped
   display_->Present(s.id, View(s), areas, 2);
-  e2e::Screenshot after = Shot("sdl_present_partial");
-  EXPECT_PIXEL(after, 100 + 10, 80 + 10, kGreen);
-  EXPECT_PIXEL(after, 100 + 59, 80 + 39, kGreen);
-  EXPECT_PIXEL(after, 100 + 60, 80 + 40, kRed);
-  EXPECT_PIXEL(after, 100 + 199, 80 + 149, kGreen);
-  EXPECT_PIXEL(after, 100 + 100, 80 + 60, kRed);
+  e2e::Screenshot after = e2e::Shot("sdl_present_partial");
+  EXPECT_TRUE(e2e::PixelIs(after, 100 + 10, 80 + 10, kGreen, 8));
+  EXPECT_TRUE(e2e::PixelIs(after, 100 + 59, 80 + 39, kGreen, 8));
+  EXPECT_TRUE(e2e::PixelIs(after, 100 + 60, 80 + 40, kRed, 8));
+  EXPECT_TRUE(e2e::PixelIs(after, 100 + 199, 80 + 149, kGreen, 8));
+  EXPECT_TRUE(e2e::PixelIs(after, 100 + 100, 80 + 60, kRed, 8));
 }
 
 TEST_F(SdlDisplayTest, OwnedAndPopupSurfacesStayAbove) {
@@ -185,11 +168,11 @@ TEST_F(SdlDisplayTest, OwnedAndPopupSurfacesStayAbove) {
   PresentAll(owner);
   PresentAll(owned);
   PresentAll(popup);
-  e2e::Screenshot shot = Shot("sdl_stacking");
-  EXPECT_PIXEL(shot, 410, 410, kBlue);
-  EXPECT_PIXEL(shot, 500, 500, kYellow);
-  EXPECT_PIXEL(shot, 750, 150, kGreen);
-  EXPECT_PIXEL(shot, 660, 60, kRed);
+  e2e::Screenshot shot = e2e::Shot("sdl_stacking");
+  EXPECT_TRUE(e2e::PixelIs(shot, 410, 410, kBlue, 8));
+  EXPECT_TRUE(e2e::PixelIs(shot, 500, 500, kYellow, 8));
+  EXPECT_TRUE(e2e::PixelIs(shot, 750, 150, kGreen, 8));
+  EXPECT_TRUE(e2e::PixelIs(shot, 660, 60, kRed, 8));
 }
 
 TEST_F(SdlDisplayTest, OwnMovesAreNotReportedBackAndTakeEffect) {
@@ -201,9 +184,9 @@ TEST_F(SdlDisplayTest, OwnMovesAreNotReportedBackAndTakeEffect) {
     EXPECT_NE(event.kind, Event::Kind::Moved) << "moved to " << event.point.x << ", " << event.point.y;
   }
   PresentAll(s);
-  e2e::Screenshot shot = Shot("sdl_moved");
-  EXPECT_PIXEL(shot, 305, 550, kBlue);
-  EXPECT_PIXEL(shot, 295, 550, 0xFF000000u);
+  e2e::Screenshot shot = e2e::Shot("sdl_moved");
+  EXPECT_TRUE(e2e::PixelIs(shot, 305, 550, kBlue, 8));
+  EXPECT_TRUE(e2e::PixelIs(shot, 295, 550, 0xFF000000u, 8));
 }
 
 TEST_F(SdlDisplayTest, MouseEventsInScreenCoordinatesAndKeptWhileHeld) {
