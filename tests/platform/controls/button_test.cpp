@@ -287,63 +287,42 @@ TEST_F(ButtonPressTable, Enter) {
 }
 
 TEST_F(ButtonPressTable, CaptureLostFocusLostOrDisabled) {
+  // A press cut short by the event: the pressed look goes at once, the button lets go of any
+  // capture, and the end of the press clicks nothing.
+  using Action = std::function<void()>;
+  auto cutShort = [&](Action start, Action event, Action end) {
+    return [=, this] {
+      start();
+      event();
+      RunUntilIdle();
+      EXPECT_FALSE(Pushed());
+      EXPECT_NE(GetCapture(), button);
+      end();
+    };
+  };
+  const Action pressMouse = [&] { Press(in); };
+  const Action releaseMouse = [&] {
+    Release(in);
+    ReleaseCapture();  // from the window that took it
+  };
+  const Action pressSpace = [&] { KeyDown(VK_SPACE); };
+  const Action releaseSpace = [&] { KeyUp(VK_SPACE); };
+  const Action takeCapture = [&] { SetCapture(window); };
+  const Action releaseCapture = [] { ReleaseCapture(); };
+  const Action loseFocus = [&] { SetFocus(window); };
+  const Action disable = [&] { EnableWindow(button, false); };
   WalkRow({
-      {"Idle: disabled, nothing", [&] { EnableWindow(button, false); }, 0, {}},
+      {"Idle: disabled, nothing", disable, 0, {}},
       {"Mouse: capture taken by another window, released, no click",
-       [&] {
-         Press(in);
-         SetCapture(window);
-         RunUntilIdle();
-         EXPECT_FALSE(Pushed());
-         Release(in);
-         ReleaseCapture();
-       },
-       0, {1, 0}},
+       cutShort(pressMouse, takeCapture, releaseMouse), 0, {1, 0}},
       {"Mouse: capture released, released, no click",
-       [&] {
-         Press(in);
-         ReleaseCapture();
-         RunUntilIdle();
-         EXPECT_FALSE(Pushed());
-         Release(in);
-       },
-       0, {1, 0}},
-      {"Mouse: focus lost, released, no click",
-       [&] {
-         Press(in);
-         SetFocus(window);
-         RunUntilIdle();
-         EXPECT_FALSE(Pushed());
-         EXPECT_EQ(GetCapture(), 0u);
-         Release(in);
-       },
-       0, {1, 0}},
-      {"Mouse: disabled, released, no click",
-       [&] {
-         Press(in);
-         EnableWindow(button, false);
-         RunUntilIdle();
-         EXPECT_FALSE(Pushed());
-         EXPECT_EQ(GetCapture(), 0u);
-         Release(in);
-       },
-       0, {1, 0}},
-      {"Space: focus lost, released",
-       [&] {
-         KeyDown(VK_SPACE);
-         SetFocus(window);
-         KeyUp(VK_SPACE);
-       },
-       0, {1, 0}},
-      {"Space: disabled, released",
-       [&] {
-         KeyDown(VK_SPACE);
-         EnableWindow(button, false);
-         RunUntilIdle();
-         EXPECT_FALSE(Pushed());
-         KeyUp(VK_SPACE);
-       },
-       0, {1, 0}},
+       cutShort(pressMouse, releaseCapture, releaseMouse), 0, {1, 0}},
+      {"Mouse: focus lost, released, no click", cutShort(pressMouse, loseFocus, releaseMouse), 0,
+       {1, 0}},
+      {"Mouse: disabled, released, no click", cutShort(pressMouse, disable, releaseMouse), 0,
+       {1, 0}},
+      {"Space: focus lost, released", cutShort(pressSpace, loseFocus, releaseSpace), 0, {1, 0}},
+      {"Space: disabled, released", cutShort(pressSpace, disable, releaseSpace), 0, {1, 0}},
   });
 }
 
