@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,9 +74,25 @@ Start RunOnce(const char* program) {
   return start;
 }
 
-double Median(std::vector<double> values) {
+double Quantile(std::vector<double> values, double q) {
   std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
+  return values.empty() ? 0 : values[size_t(q * double(values.size() - 1) + 0.5)];
+}
+double Median(const std::vector<double>& values) { return Quantile(values, 0.5); }
+
+std::string LoadAverage() {
+  std::ifstream file("/proc/loadavg");
+  std::string one, five, fifteen;
+  file >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+// "median [first quartile-third quartile]"
+void PrintSpread(const char* what, const std::vector<double>& bare, const std::vector<double>& ours,
+                 const char* unit) {
+  std::printf("  %-6s program %6.1f %s [%.1f-%.1f] against bare %6.1f %s [%.1f-%.1f]: ratio %.2f\n",
+              what, Median(ours), unit, Quantile(ours, 0.25), Quantile(ours, 0.75), Median(bare),
+              unit, Quantile(bare, 0.25), Quantile(bare, 0.75), Median(ours) / Median(bare));
 }
 
 void BM_StartUpToFirstFrame(benchmark::State& state) {
@@ -83,6 +101,7 @@ void BM_StartUpToFirstFrame(benchmark::State& state) {
     return;
   }
   const int rounds = int(state.range(0));
+  const std::string loadBefore = LoadAverage();
   for (auto _ : state) {
     std::vector<double> bareMs, programMs, bareMb, programMb, bareCpu, programCpu;
     for (int round = 0; round < rounds; ++round) {
@@ -111,6 +130,11 @@ void BM_StartUpToFirstFrame(benchmark::State& state) {
     state.counters["bare_peak_MB"] = Median(bareMb);
     state.counters["program_peak_MB"] = Median(programMb);
     state.counters["memory_ratio"] = Median(programMb) / Median(bareMb);
+    std::printf("medians of %d alternating starts each [quartiles]; load average %s before, %s after\n",
+                rounds, loadBefore.c_str(), LoadAverage().c_str());
+    PrintSpread("time", bareMs, programMs, "ms");
+    PrintSpread("cpu", bareCpu, programCpu, "ms");
+    PrintSpread("memory", bareMb, programMb, "MB");
   }
 }
 // Medians of 15 alternating pairs, once.

@@ -39,10 +39,12 @@ int ItemHeight(ListBoxState* state) {
   return state->itemHeight;
 }
 
-// Lays out the scroll bar and the entry area for the current size and count.
+// Lays out the scroll bar and the entry area for the current size and count. An empty list
+// needs no bar whatever its page, so its font is not opened for that (the first frame shows
+// the list empty).
 Rect EntryArea(Hwnd window, ListBoxState* state) {
   Rect inside = InsideBorder(window);
-  int page = std::max(1, inside.Height() / ItemHeight(state));
+  int page = state->items.empty() ? 1 : std::max(1, inside.Height() / ItemHeight(state));
   state->bar.SetRange(int(state->items.size()), page);
   bool showBar = (GetWindowStyle(window) & WS_VSCROLL) && state->bar.Needed();
   if (!showBar) {
@@ -222,7 +224,7 @@ void OnPaint(Hwnd window, ListBoxState* state) {
 
   Selected font(dc, FontOrDefault(state->font));
   SetBkMode(dc, BkMode::Transparent);
-  int height = ItemHeight(state);
+  int height = state->items.empty() ? 0 : ItemHeight(state);
   bool enabled = IsWindowEnabled(window);
   for (int index = Top(state), y = area.top;
        index < int(state->items.size()) && y < area.bottom; ++index, y += height) {
