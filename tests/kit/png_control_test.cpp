@@ -178,7 +178,10 @@ TEST_F(PngControlTest, SetToolTipAddsTheToolOnceThenChangesItsText) {
   EXPECT_EQ(Send(tooltip, TTM_GETTOOLCOUNT), 1);
   EXPECT_EQ(GetProp(window, kIsToolKey), 1u);
   char text[32] = {};
-  ToolInfo info{.size = kToolInfoSize, .window = window, .text = text};
+  ToolInfo info;
+  info.size = kToolInfoSize;
+  info.window = window;
+  info.text = text;
   Send(tooltip, TTM_GETTEXTA, sizeof text, LParam(&info));
   EXPECT_STREQ(text, "second");
   EXPECT_EQ(Send(tooltip, TTM_SETMAXTIPWIDTH, 0, 300), 1024);
