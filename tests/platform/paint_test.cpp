@@ -108,7 +108,7 @@ TEST_F(PaintTest, ClippingOfChildrenFollowsTheParentsStyle) {
   const Case cases[] = {{true, false}, {false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.clipChildren);
-    Hwnd top = Filled(0, {0, 0, 100, 100}, kRed, c.clipChildren ? WS_CLIPCHILDREN : 0);
+    Hwnd top = Filled(0, {0, 0, 100, 100}, kRed, c.clipChildren ? uint32_t(WS_CLIPCHILDREN) : 0u);
     Hwnd child = Filled(top, {20, 20, 60, 60}, kBlue);
     RunUntilIdle();
     SetProp(top, "fill", kGreen + 1);
@@ -121,7 +121,9 @@ TEST_F(PaintTest, ClippingOfChildrenFollowsTheParentsStyle) {
     RunUntilIdle();
 
     EXPECT_EQ(Painted(), c.childRepaints ? (std::vector<Hwnd>{top, child}) : std::vector<Hwnd>{top});
-    if (c.childRepaints) EXPECT_EQ(GetProp(child, "seen"), kGreen + 1);
+    if (c.childRepaints) {
+      EXPECT_EQ(GetProp(child, "seen"), kGreen + 1);
+    }
     // With clipping the child's old picture stays; without it the parent painted over it
     // and the child (which draws nothing now) shows the parent's colour.
     EXPECT_EQ(ScreenPixel(top, {30, 30}), c.clipChildren ? Rgb24(kBlue) : Rgb24(kGreen));
@@ -135,7 +137,7 @@ TEST_F(PaintTest, ClippingOfSiblingsFollowsTheWindowsStyle) {
     SCOPED_TRACE(clipSiblings);
     Hwnd top = Filled(0, {0, 0, 100, 100}, kRed, WS_CLIPCHILDREN);
     Hwnd upper = Filled(top, {0, 0, 50, 50}, kBlue);
-    Hwnd lower = Filled(top, {25, 25, 75, 75}, kGreen, clipSiblings ? WS_CLIPSIBLINGS : 0);
+    Hwnd lower = Filled(top, {25, 25, 75, 75}, kGreen, clipSiblings ? uint32_t(WS_CLIPSIBLINGS) : 0u);
     RunUntilIdle();
     Journal().clear();
 

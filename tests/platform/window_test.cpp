@@ -367,7 +367,9 @@ TEST_F(WindowTest, ThePressGoesToTheWindowThatTakesTheMouseThere) {
     ASSERT_EQ(pressed, std::vector<Hwnd>{expected});
     Point at = ScreenToClient(expected, {50, 60});
     for (const Seen& s : Journal()) {
-      if (s.message == WM_LBUTTONDOWN) EXPECT_EQ(PointFromLParam(s.lParam), at);
+      if (s.message == WM_LBUTTONDOWN) {
+        EXPECT_EQ(PointFromLParam(s.lParam), at);
+      }
     }
     EXPECT_EQ(WindowFromPoint({50, 60}), expected);
     DestroyWindow(top);
