@@ -120,6 +120,36 @@ enum : int {
 // Mouse key bits in the wParam of mouse messages.
 enum : WParam { MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8 };
 
+// ---- Reading a message's words ---------------------------------------------------------
+// A procedure reads the words on the case line of its switch and hands its handler typed
+// values, so no handler picks bits out of a wParam or lParam. PointFromLParam (types.h)
+// reads the point of a mouse message.
+
+// WM_KEYDOWN and WM_KEYUP.
+struct KeyStroke {
+  uint32_t key = 0;        // VK_..., or the upper-case ASCII code of a letter or digit
+  uint32_t modifiers = 0;  // MOD_... bits
+  bool Shift() const { return modifiers & MOD_SHIFT; }
+  bool Control() const { return modifiers & MOD_CONTROL; }
+  bool Alt() const { return modifiers & MOD_ALT; }
+};
+constexpr KeyStroke KeyFromWords(WParam wParam, LParam lParam) {
+  return {uint32_t(wParam), uint32_t(lParam)};
+}
+
+// Mouse messages: the buttons and keys held (MK_... bits).
+constexpr uint32_t MouseKeysFromWParam(WParam wParam) { return uint32_t(wParam); }
+
+// WM_MOUSEWHEEL: the signed delta, 120 a notch away from the user.
+constexpr int WheelDeltaFromWParam(WParam wParam) { return int16_t(HighWord(wParam)); }
+
+// Messages whose lParam carries a zero-ended text (WM_SETTEXT, EM_REPLACESEL,
+// LB_ADDSTRING); a null pointer is the empty text.
+inline const char* TextFromLParam(LParam lParam) {
+  const char* text = reinterpret_cast<const char*>(lParam);
+  return text ? text : "";
+}
+
 // ---- Sending and posting ---------------------------------------------------------------
 
 // Calls the window's procedure and returns its result; 0 for an invalid window. From another

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/controls/control_state.h"
 #include "platform/controls/control_support.h"
 #include "platform/gdi.h"
 #include "platform/messages.h"
@@ -34,10 +35,6 @@ struct ButtonState {
   Hfont font = 0;
 };
 
-ButtonState* StateOf(Hwnd window) {
-  return reinterpret_cast<ButtonState*>(GetWindowUserData(window));
-}
-
 bool IsOwnerDrawn(Hwnd window) {
   return (GetWindowStyle(window) & BS_TYPEMASK) == BS_OWNERDRAW;
 }
@@ -61,61 +58,88 @@ void CancelPress(Hwnd window, ButtonState* state) {
   state->press = Press::Idle;
   if (was == Press::Idle) return;
   if (state->pushed) SetPushed(window, false);
-  if (was == Press::Mouse && IsWindow(window) && GetCapture() == window) ReleaseCapture();
+  if (was == Press::Mouse && GetCapture() == window) ReleaseCapture();
 }
 
 void Click(Hwnd window) { NotifyCommand(window, BN_CLICKED); }
 
 void OnLeftDown(Hwnd window, ButtonState* state) {
-  if (GetFocus() != window) {
-    SetFocus(window);
-    if (!IsWindow(window)) return;
-  }
+  if (state->press != Press::Idle) return;
+  if (GetFocus() != window) SetFocus(window);
   state->press = Press::Mouse;
   SetCapture(window);
   SetPushed(window, true);
 }
 
-void OnMouseMove(Hwnd window, ButtonState* state, LParam lParam) {
+void OnMouseMove(Hwnd window, ButtonState* state, Point at) {
   if (state->press != Press::Mouse) return;
-  bool over = GetClientRect(window).Contains(PointFromLParam(lParam));
+  bool over = GetClientRect(window).Contains(at);
   if (over != state->pushed) SetPushed(window, over);
 }
 
-void OnLeftUp(Hwnd window, ButtonState* state, LParam lParam) {
+void OnLeftUp(Hwnd window, ButtonState* state, Point at) {
   if (state->press != Press::Mouse) return;
-  bool over = GetClientRect(window).Contains(PointFromLParam(lParam));
+  bool over = GetClientRect(window).Contains(at);
   state->press = Press::Idle;
   if (state->pushed) SetPushed(window, false);
-  if (!IsWindow(window)) return;
   if (GetCapture() == window) ReleaseCapture();
-  if (over && IsWindow(window)) Click(window);
+  if (over) Click(window);
 }
 
-LResult OnKeyDown(Hwnd window, ButtonState* state, WParam key, LParam lParam) {
-  if (lParam & (MOD_CONTROL | MOD_ALT)) return DefWindowProc(window, WM_KEYDOWN, key, lParam);
-  if (key == VK_SPACE) {
+// False for the keys the button leaves to the default procedure.
+bool OnKeyDown(Hwnd window, ButtonState* state, KeyStroke stroke) {
+  if (stroke.Control() || stroke.Alt()) return false;
+  if (stroke.key == VK_SPACE) {
     if (state->press == Press::Idle) {
       state->press = Press::Space;
       SetPushed(window, true);
     }
-    return 0;
+    return true;
   }
-  if (key == VK_RETURN) {
+  if (stroke.key == VK_RETURN) {
     if (state->press == Press::Idle) Click(window);
-    return 0;
+    return true;
   }
-  return DefWindowProc(window, WM_KEYDOWN, key, lParam);
+  return false;
 }
 
-LResult OnKeyUp(Hwnd window, ButtonState* state, WParam key, LParam lParam) {
-  if (key != VK_SPACE || state->press != Press::Space) {
-    return DefWindowProc(window, WM_KEYUP, key, lParam);
-  }
+bool OnKeyUp(Hwnd window, ButtonState* state, KeyStroke stroke) {
+  if (stroke.key != VK_SPACE || state->press != Press::Space) return false;
   state->press = Press::Idle;
   if (state->pushed) SetPushed(window, false);
-  if (IsWindow(window)) Click(window);
-  return 0;
+  Click(window);
+  return true;
+}
+
+void OnFocusChanged(Hwnd window, ButtonState* state, bool focused) {
+  state->focused = focused;
+  if (!focused) CancelPress(window, state);
+  FaceChanged(window);
+}
+
+void OnEnable(Hwnd window, ButtonState* state, bool enabled) {
+  if (!enabled) CancelPress(window, state);
+  FaceChanged(window);
+}
+
+void OnCaptureChanged(Hwnd window, ButtonState* state, Hwnd newCapture) {
+  if (state->press == Press::Mouse && newCapture != window) CancelPress(window, state);
+}
+
+void OnSetFont(Hwnd window, ButtonState* state, Hfont font, bool redraw) {
+  state->font = font;
+  if (redraw) FaceChanged(window);
+}
+
+void OnSetPushed(Hwnd window, ButtonState* state, bool pushed) {
+  if (state->pushed == pushed) return;
+  state->pushed = pushed;
+  FaceChanged(window);
+}
+
+void OnSetStyle(Hwnd window, uint32_t kind, bool redraw) {
+  SetWindowStyle(window, (GetWindowStyle(window) & ~BS_TYPEMASK) | (kind & BS_TYPEMASK));
+  if (redraw) FaceChanged(window);
 }
 
 // A synthetic press and release in the middle of the button, through the window's own
@@ -125,13 +149,12 @@ void OnClickRequest(Hwnd window) {
   Rect client = GetClientRect(window);
   LParam middle = MakeLParam(client.Width() / 2, client.Height() / 2);
   Send(window, WM_LBUTTONDOWN, MK_LBUTTON, middle);
-  if (IsWindow(window)) Send(window, WM_LBUTTONUP, 0, middle);
+  Send(window, WM_LBUTTONUP, 0, middle);
 }
 
 void DrawFace(Hwnd window, ButtonState* state, Hdc dc) {
   Rect rect = GetClientRect(window);
   Hbrush brush = AskControlColors(window, WM_CTLCOLORBTN, dc, COLOR_BTNFACE, COLOR_BTNTEXT);
-  if (!IsWindow(window)) return;
   if (!IsNullBrush(brush)) FillRect(dc, rect, brush);
   if (IsOwnerDrawn(window)) return;
 
@@ -175,7 +198,6 @@ void OnPaint(Hwnd window, ButtonState* state) {
   PaintStruct paint;
   Hdc dc = BeginPaint(window, &paint);
   if (dc) DrawFace(window, state, dc);
-  if (!IsWindow(window)) return;
   EndPaint(window, &paint);
   if (IsOwnerDrawn(window)) NotifyParent(window, NM_CUSTOMDRAW);
 }
@@ -196,6 +218,42 @@ Hwnd FindButton(Hwnd parent, const Match& match) {
     if (Hwnd found = FindButton(child, match)) return found;
   }
   return 0;
+}
+
+LResult ButtonMessage(Hwnd window, ButtonState* state, Message message, WParam wParam,
+                      LParam lParam) {
+  switch (message) {
+    case WM_PAINT: OnPaint(window, state); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_SETTEXT: {
+      LResult result = DefWindowProc(window, message, wParam, lParam);
+      FaceChanged(window);
+      return result;
+    }
+    case WM_SETFONT: OnSetFont(window, state, Hfont(wParam), lParam != 0); return 0;
+    case WM_GETFONT: return LResult(state->font);
+    case WM_ENABLE: OnEnable(window, state, wParam != 0); return 0;
+    case WM_SETFOCUS: OnFocusChanged(window, state, true); return 0;
+    case WM_KILLFOCUS: OnFocusChanged(window, state, false); return 0;
+    case WM_CAPTURECHANGED: OnCaptureChanged(window, state, Hwnd(lParam)); return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: OnLeftDown(window, state); return 0;
+    case WM_MOUSEMOVE: OnMouseMove(window, state, PointFromLParam(lParam)); return 0;
+    case WM_LBUTTONUP: OnLeftUp(window, state, PointFromLParam(lParam)); return 0;
+    case WM_KEYDOWN:
+      if (OnKeyDown(window, state, KeyFromWords(wParam, lParam))) return 0;
+      return DefWindowProc(window, message, wParam, lParam);
+    case WM_KEYUP:
+      if (OnKeyUp(window, state, KeyFromWords(wParam, lParam))) return 0;
+      return DefWindowProc(window, message, wParam, lParam);
+    case BM_SETSTATE: OnSetPushed(window, state, wParam != 0); return 0;
+    case BM_GETSTATE:
+      return LResult(state->pushed ? uint32_t(BST_PUSHED) : 0u) |
+             LResult(state->focused ? uint32_t(BST_FOCUS) : 0u);
+    case BM_SETSTYLE: OnSetStyle(window, uint32_t(wParam), lParam != 0); return 0;
+    case BM_CLICK: OnClickRequest(window); return 0;
+    default: return DefWindowProc(window, message, wParam, lParam);
+  }
 }
 
 }  // namespace
@@ -227,67 +285,7 @@ Hwnd FindDefaultButton(Hwnd window) {
 }
 
 LResult ButtonProc(Hwnd window, Message message, WParam wParam, LParam lParam) {
-  ButtonState* state = StateOf(window);
-  if (!state) {
-    if (message != WM_CREATE) return DefWindowProc(window, message, wParam, lParam);
-    SetWindowUserData(window, reinterpret_cast<uintptr_t>(new ButtonState));
-    return 0;
-  }
-  switch (message) {
-    case WM_NCDESTROY:
-      SetWindowUserData(window, 0);
-      delete state;
-      return DefWindowProc(window, message, wParam, lParam);
-    case WM_PAINT: OnPaint(window, state); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_SETTEXT: {
-      LResult result = DefWindowProc(window, message, wParam, lParam);
-      FaceChanged(window);
-      return result;
-    }
-    case WM_SETFONT:
-      state->font = Hfont(wParam);
-      if (lParam) FaceChanged(window);
-      return 0;
-    case WM_GETFONT: return LResult(state->font);
-    case WM_ENABLE:
-      if (!wParam) CancelPress(window, state);
-      if (IsWindow(window)) FaceChanged(window);
-      return 0;
-    case WM_SETFOCUS:
-      state->focused = true;
-      FaceChanged(window);
-      return 0;
-    case WM_KILLFOCUS:
-      state->focused = false;
-      CancelPress(window, state);
-      if (IsWindow(window)) FaceChanged(window);
-      return 0;
-    case WM_CAPTURECHANGED:
-      if (state->press == Press::Mouse && LParam(window) != lParam) CancelPress(window, state);
-      return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: OnLeftDown(window, state); return 0;
-    case WM_MOUSEMOVE: OnMouseMove(window, state, lParam); return 0;
-    case WM_LBUTTONUP: OnLeftUp(window, state, lParam); return 0;
-    case WM_KEYDOWN: return OnKeyDown(window, state, wParam, lParam);
-    case WM_KEYUP: return OnKeyUp(window, state, wParam, lParam);
-    case BM_SETSTATE:
-      if (state->pushed != (wParam != 0)) {
-        state->pushed = wParam != 0;
-        FaceChanged(window);
-      }
-      return 0;
-    case BM_GETSTATE:
-      return LResult(state->pushed ? uint32_t(BST_PUSHED) : 0u) |
-             LResult(state->focused ? uint32_t(BST_FOCUS) : 0u);
-    case BM_SETSTYLE:
-      SetWindowStyle(window, (GetWindowStyle(window) & ~BS_TYPEMASK) | (wParam & BS_TYPEMASK));
-      if (lParam) FaceChanged(window);
-      return 0;
-    case BM_CLICK: OnClickRequest(window); return 0;
-    default: return DefWindowProc(window, message, wParam, lParam);
-  }
+  return ControlState<ButtonState>::Procedure(window, message, wParam, lParam, ButtonMessage);
 }
 
 }  // namespace platform

@@ -49,21 +49,19 @@ Hwnd NotifyTarget(Hwnd control) {
 
 }  // namespace
 
-bool NotifyCommand(Hwnd control, int code) {
+void NotifyCommand(Hwnd control, int code) {
   Hwnd target = NotifyTarget(control);
   if (target) {
     Send(target, WM_COMMAND, MakeWParam(int(GetWindowId(control)), code), LParam(control));
   }
-  return IsWindow(control);
 }
 
-bool NotifyParent(Hwnd control, int code) {
+void NotifyParent(Hwnd control, int code) {
   Hwnd target = NotifyTarget(control);
   if (target) {
     NotifyHeader header{control, GetWindowId(control), code};
     Send(target, WM_NOTIFY, header.idFrom, LParam(&header));
   }
-  return IsWindow(control);
 }
 
 Hbrush AskControlColors(Hwnd control, Message ctlColor, Hdc dc, int defaultBack,

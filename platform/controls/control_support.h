@@ -35,11 +35,11 @@ std::string CharBytes(WParam character);
 
 // ---- Parent messages ---------------------------------------------------------------------
 
-// Sends WM_COMMAND with the code to the parent (or the owner of a top-level window). False
-// when the control no longer exists afterwards: the handler may have destroyed it.
-bool NotifyCommand(Hwnd control, int code);
-// Sends WM_NOTIFY with the code. Same result as NotifyCommand.
-bool NotifyParent(Hwnd control, int code);
+// Sends WM_COMMAND with the code to the parent (or the owner of a top-level window). The
+// parent's handler may destroy the control; its state outlives the call (control_state.h).
+void NotifyCommand(Hwnd control, int code);
+// Sends WM_NOTIFY with the code, likewise.
+void NotifyParent(Hwnd control, int code);
 
 // Sets the default colours on the DC, asks the parent with the WM_CTLCOLOR... message and
 // returns the brush to fill the control with: the parent's answer, or the system colour

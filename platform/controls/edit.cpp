@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/controls/control_state.h"
 #include "platform/controls/control_support.h"
 #include "platform/controls/scroll_bar.h"
 #include "platform/gdi.h"
@@ -48,10 +49,6 @@ struct EditState {
   std::unordered_map<uint32_t, int> charWidths;
   int lineHeight = 0;  // of the font; 0 until measured
 };
-
-EditState* StateOf(Hwnd window) {
-  return reinterpret_cast<EditState*>(GetWindowUserData(window));
-}
 
 bool IsMultiLine(Hwnd window) { return GetWindowStyle(window) & ES_MULTILINE; }
 bool IsReadOnly(Hwnd window) { return GetWindowStyle(window) & ES_READONLY; }
@@ -336,14 +333,16 @@ void CopySelection(const EditState* state) {
   }
 }
 
-LResult OnKeyDown(Hwnd window, EditState* state, WParam key, LParam mods) {
-  if (IsComposing()) return 0;  // the input method owns the keys meanwhile
-  bool shift = mods & MOD_SHIFT, control = mods & MOD_CONTROL;
+// False for the keys the box leaves to the default procedure.
+bool OnKeyDown(Hwnd window, EditState* state, KeyStroke stroke) {
+  if (IsComposing()) return true;  // the input method owns the keys meanwhile
+  const uint32_t key = stroke.key;
+  bool shift = stroke.Shift(), control = stroke.Control();
   bool multi = IsMultiLine(window);
   const std::string& text = state->text;
   int keepX = state->desiredX;
   state->desiredX = -1;
-  if (mods & MOD_ALT) return DefWindowProc(window, WM_KEYDOWN, key, mods);
+  if (stroke.Alt()) return false;
   switch (key) {
     case VK_LEFT:
       if (HasSelection(state) && !shift) {
@@ -353,7 +352,7 @@ LResult OnKeyDown(Hwnd window, EditState* state, WParam key, LParam mods) {
                   control ? WordLeft(text, state->caret) : PreviousCharStart(text, state->caret),
                   shift);
       }
-      return 0;
+      return true;
     case VK_RIGHT:
       if (HasSelection(state) && !shift) {
         MoveCaret(window, state, SelEnd(state), false);
@@ -361,14 +360,14 @@ LResult OnKeyDown(Hwnd window, EditState* state, WParam key, LParam mods) {
         MoveCaret(window, state,
                   control ? WordRight(text, state->caret) : NextChar(text, state->caret), shift);
       }
-      return 0;
+      return true;
     case VK_UP:
     case VK_DOWN:
     case VK_PRIOR:
     case VK_NEXT: {
       if (!multi) {
-        return OnKeyDown(window, state, (key == VK_UP || key == VK_PRIOR) ? VK_LEFT : VK_RIGHT,
-                         mods);
+        const uint32_t along = (key == VK_UP || key == VK_PRIOR) ? VK_LEFT : VK_RIGHT;
+        return OnKeyDown(window, state, {along, stroke.modifiers});
       }
       int step = (key == VK_UP || key == VK_DOWN) ? 1 : PageLines(window, state);
       int delta = (key == VK_UP || key == VK_PRIOR) ? -step : step;
@@ -377,7 +376,7 @@ LResult OnKeyDown(Hwnd window, EditState* state, WParam key, LParam mods) {
       int x = state->desiredX;
       MoveCaret(window, state, pos, shift);
       state->desiredX = x;
-      return 0;
+      return true;
     }
     case VK_HOME:
     case VK_END: {
@@ -389,14 +388,14 @@ LResult OnKeyDown(Hwnd window, EditState* state, WParam key, LParam mods) {
         pos = key == VK_HOME ? line.start : line.end;
       }
       MoveCaret(window, state, pos, shift);
-      return 0;
+      return true;
     }
     case VK_BACK:
       if (!HasSelection(state) && state->caret > 0) {
         state->anchor = control ? WordLeft(text, state->caret) : PreviousCharStart(text, state->caret);
       }
       UserEdit(window, state, {});
-      return 0;
+      return true;
     case VK_DELETE:
       if (shift && !control) {  // Shift+Delete cuts
         CopySelection(state);
@@ -404,15 +403,15 @@ LResult OnKeyDown(Hwnd window, EditState* state, WParam key, LParam mods) {
         state->anchor = control ? WordRight(text, state->caret) : NextChar(text, state->caret);
       }
       UserEdit(window, state, {});
-      return 0;
+      return true;
     case VK_INSERT:
       if (control && !shift) CopySelection(state);
       if (shift && !control) UserEdit(window, state, Sanitize(window, GetClipboardText(), Source::User));
-      return 0;
+      return true;
     case VK_RETURN:
-      if (!multi) return DefWindowProc(window, WM_KEYDOWN, key, mods);
+      if (!multi) return false;
       UserEdit(window, state, "\r\n");
-      return 0;
+      return true;
     default: break;
   }
   if (control && !shift) {
@@ -420,18 +419,18 @@ LResult OnKeyDown(Hwnd window, EditState* state, WParam key, LParam mods) {
       case 'A':
         state->anchor = 0;
         MoveCaret(window, state, text.size(), true);
-        return 0;
-      case 'C': CopySelection(state); return 0;
+        return true;
+      case 'C': CopySelection(state); return true;
       case 'X':
-        if (IsReadOnly(window)) return 0;
+        if (IsReadOnly(window)) return true;
         CopySelection(state);
         UserEdit(window, state, {});
-        return 0;
-      case 'V': UserEdit(window, state, Sanitize(window, GetClipboardText(), Source::User)); return 0;
+        return true;
+      case 'V': UserEdit(window, state, Sanitize(window, GetClipboardText(), Source::User)); return true;
       default: break;
     }
   }
-  return DefWindowProc(window, WM_KEYDOWN, key, mods);
+  return false;
 }
 
 // ---- Mouse ---------------------------------------------------------------------------------
@@ -453,22 +452,19 @@ size_t PosAt(Hwnd window, EditState* state, Point p) {
   return pos;
 }
 
-void OnLeftDown(Hwnd window, EditState* state, Point p, WParam keys) {
-  if (GetFocus() != window) {
-    SetFocus(window);
-    if (!IsWindow(window)) return;
-  }
+// extend: Shift is held, so the selection grows to the point.
+void OnLeftDown(Hwnd window, EditState* state, Point p, bool extend) {
+  if (GetFocus() != window) SetFocus(window);
   if (HasBar(window) && BarArea(window).Contains(p)) {
     UpdateBar(window, state);
     if (state->bar.Press(p)) NotifyCommand(window, EN_VSCROLL);
-    if (!IsWindow(window)) return;
     SetCapture(window);
     Redraw(window);
     return;
   }
   state->selecting = true;
   SetCapture(window);
-  MoveCaret(window, state, PosAt(window, state, p), keys & MK_SHIFT);
+  MoveCaret(window, state, PosAt(window, state, p), extend);
 }
 
 void OnDoubleClick(Hwnd window, EditState* state, Point p) {
@@ -502,12 +498,16 @@ void EndMouse(Hwnd window, EditState* state) {
   if (GetCapture() == window) ReleaseCapture();
 }
 
-void OnWheel(Hwnd window, EditState* state, WParam wParam, LParam lParam) {
-  if (!IsMultiLine(window)) {
-    DefWindowProc(window, WM_MOUSEWHEEL, wParam, lParam);
-    return;
-  }
-  state->wheelRest += int16_t(HighWord(wParam));
+void OnCaptureChanged(Hwnd window, EditState* state, Hwnd newCapture) {
+  if (newCapture == window) return;
+  state->selecting = false;
+  state->bar.Release();
+}
+
+// False for a box of one line, which leaves the wheel to the default procedure.
+bool OnWheel(Hwnd window, EditState* state, int delta) {
+  if (!IsMultiLine(window)) return false;
+  state->wheelRest += delta;
   int notches = state->wheelRest / 120;
   state->wheelRest -= notches * 120;
   UpdateBar(window, state);
@@ -515,6 +515,7 @@ void OnWheel(Hwnd window, EditState* state, WParam wParam, LParam lParam) {
     Redraw(window);
     NotifyCommand(window, EN_VSCROLL);
   }
+  return true;
 }
 
 // ---- Paint ---------------------------------------------------------------------------------
@@ -551,7 +552,6 @@ void OnPaint(Hwnd window, EditState* state) {
   bool active = IsWindowEnabled(window) && !IsReadOnly(window);
   Hbrush brush = AskControlColors(window, active ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC, dc,
                                   active ? COLOR_WINDOW : COLOR_BTNFACE, COLOR_WINDOWTEXT);
-  if (!IsWindow(window)) return;
   PaintContext c{dc, IsWindowEnabled(window) ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT),
                  state->focused || (GetWindowStyle(window) & ES_NOHIDESEL), SelStart(state),
                  SelEnd(state), LineHeight(state), TextArea(window)};
@@ -588,9 +588,8 @@ void OnPaint(Hwnd window, EditState* state) {
 
 // ---- Program requests ----------------------------------------------------------------------
 
-LResult OnSetText(Hwnd window, EditState* state, LParam lParam) {
-  const char* text = reinterpret_cast<const char*>(lParam);
-  state->text = text ? text : "";
+LResult OnSetText(Hwnd window, EditState* state, const char* text) {
+  state->text = text;
   state->caret = state->anchor = 0;
   state->firstShown = 0;
   state->bar.SetPosition(0);
@@ -600,8 +599,7 @@ LResult OnSetText(Hwnd window, EditState* state, LParam lParam) {
   return 1;
 }
 
-LResult OnGetText(const EditState* state, WParam size, LParam buffer) {
-  char* out = reinterpret_cast<char*>(buffer);
+LResult OnGetText(const EditState* state, size_t size, char* out) {
   if (!out || size == 0) return 0;
   size_t count = FitWholeChars(state->text, size - 1);
   std::memcpy(out, state->text.data(), count);
@@ -609,15 +607,15 @@ LResult OnGetText(const EditState* state, WParam size, LParam buffer) {
   return LResult(count);
 }
 
-LResult OnGetSel(const EditState* state, WParam startOut, LParam endOut) {
+LResult OnGetSel(const EditState* state, uint32_t* startOut, uint32_t* endOut) {
   uint32_t start = uint32_t(SelStart(state)), end = uint32_t(SelEnd(state));
-  if (startOut) *reinterpret_cast<uint32_t*>(startOut) = start;
-  if (endOut) *reinterpret_cast<uint32_t*>(endOut) = end;
+  if (startOut) *startOut = start;
+  if (endOut) *endOut = end;
   return MakeLParam(int(std::min<uint32_t>(start, 0xFFFF)), int(std::min<uint32_t>(end, 0xFFFF)));
 }
 
-void OnSetSel(Hwnd window, EditState* state, WParam wParam, LParam lParam) {
-  long long start = (long long)LParam(wParam), end = (long long)lParam;
+// A negative start keeps the selection's anchor; a negative end is the end of the text.
+void OnSetSel(Hwnd window, EditState* state, long long start, long long end) {
   long long size = (long long)state->text.size();
   if (start < 0) {
     state->anchor = state->caret;
@@ -630,35 +628,65 @@ void OnSetSel(Hwnd window, EditState* state, WParam wParam, LParam lParam) {
   CaretMoved(window, state);
 }
 
-}  // namespace
+void OnReplaceSel(Hwnd window, EditState* state, const char* text) {
+  ReplaceSelection(state, Sanitize(window, text, Source::Program));
+  CaretMoved(window, state);
+  NotifyCommand(window, EN_CHANGE);
+}
 
-LResult EditProc(Hwnd window, Message message, WParam wParam, LParam lParam) {
-  EditState* state = StateOf(window);
-  if (!state) {
-    if (message != WM_CREATE) return DefWindowProc(window, message, wParam, lParam);
-    state = new EditState;
-    const auto* create = reinterpret_cast<const CreateStruct*>(lParam);
-    if (create && create->text) state->text = create->text;
-    SetWindowUserData(window, reinterpret_cast<uintptr_t>(state));
-    return 0;
+void OnSetReadOnly(Hwnd window, bool readOnly) {
+  uint32_t style = GetWindowStyle(window);
+  SetWindowStyle(window, readOnly ? style | ES_READONLY : style & ~ES_READONLY);
+  Redraw(window);
+}
+
+void OnSetFont(Hwnd window, EditState* state, Hfont font, bool redraw) {
+  state->font = font;
+  state->charWidths.clear();
+  state->lineHeight = 0;
+  TextChanged(state);
+  if (redraw) Redraw(window);
+}
+
+void OnFocusChanged(Hwnd window, EditState* state, bool focused) {
+  state->focused = focused;
+  if (focused) {
+    CaretMoved(window, state);
+    return;
   }
+  KillTimer(window, kBlinkTimer);
+  StopTextInput();
+  EndMouse(window, state);
+  Redraw(window);
+}
+
+void OnBlink(Hwnd window, EditState* state) {
+  state->caretShown = !state->caretShown;
+  if (state->focused) {
+    Rect caret = CaretRect(window, state);
+    InvalidateRect(window, &caret, Erase::No);
+  }
+}
+
+// One GBK character typed: a byte, or lead << 8 | trail. Control characters type nothing.
+void OnChar(Hwnd window, EditState* state, uint32_t character) {
+  if (character < 0x20 || character == 0x7F || IsReadOnly(window)) return;
+  UserEdit(window, state, CharBytes(character));
+}
+
+void StartEdit(Hwnd, EditState* state, const CreateStruct& create) {
+  if (create.text) state->text = create.text;
+}
+
+LResult EditMessage(Hwnd window, EditState* state, Message message, WParam wParam,
+                    LParam lParam) {
   switch (message) {
-    case WM_NCDESTROY:
-      SetWindowUserData(window, 0);
-      delete state;
-      return DefWindowProc(window, message, wParam, lParam);
     case WM_PAINT: OnPaint(window, state); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_SETTEXT: return OnSetText(window, state, lParam);
-    case WM_GETTEXT: return OnGetText(state, wParam, lParam);
+    case WM_SETTEXT: return OnSetText(window, state, TextFromLParam(lParam));
+    case WM_GETTEXT: return OnGetText(state, size_t(wParam), reinterpret_cast<char*>(lParam));
     case WM_GETTEXTLENGTH: return LResult(state->text.size());
-    case WM_SETFONT:
-      state->font = Hfont(wParam);
-      state->charWidths.clear();
-      state->lineHeight = 0;
-      TextChanged(state);
-      if (lParam) Redraw(window);
-      return 0;
+    case WM_SETFONT: OnSetFont(window, state, Hfont(wParam), lParam != 0); return 0;
     case WM_GETFONT: return LResult(state->font);
     case WM_SIZE:
     case WM_STYLECHANGED:
@@ -666,58 +694,35 @@ LResult EditProc(Hwnd window, Message message, WParam wParam, LParam lParam) {
       Redraw(window);
       return 0;
     case WM_ENABLE: Redraw(window); return 0;
-    case WM_SETFOCUS:
-      state->focused = true;
-      CaretMoved(window, state);
-      return 0;
-    case WM_KILLFOCUS:
-      state->focused = false;
-      KillTimer(window, kBlinkTimer);
-      StopTextInput();
-      EndMouse(window, state);
-      if (IsWindow(window)) Redraw(window);
-      return 0;
+    case WM_SETFOCUS: OnFocusChanged(window, state, true); return 0;
+    case WM_KILLFOCUS: OnFocusChanged(window, state, false); return 0;
     case WM_TIMER:
       if (wParam != kBlinkTimer) return DefWindowProc(window, message, wParam, lParam);
-      state->caretShown = !state->caretShown;
-      if (state->focused) {
-        Rect caret = CaretRect(window, state);
-        InvalidateRect(window, &caret, Erase::No);
-      }
+      OnBlink(window, state);
       return 0;
-    case WM_CHAR:
-      if (wParam < 0x20 || wParam == 0x7F || IsReadOnly(window)) return 0;
-      UserEdit(window, state, CharBytes(wParam));
+    case WM_CHAR: OnChar(window, state, uint32_t(wParam)); return 0;
+    case WM_KEYDOWN:
+      if (OnKeyDown(window, state, KeyFromWords(wParam, lParam))) return 0;
+      return DefWindowProc(window, message, wParam, lParam);
+    case WM_LBUTTONDOWN:
+      OnLeftDown(window, state, PointFromLParam(lParam),
+                 (MouseKeysFromWParam(wParam) & MK_SHIFT) != 0);
       return 0;
-    case WM_KEYDOWN: return OnKeyDown(window, state, wParam, lParam);
-    case WM_LBUTTONDOWN: OnLeftDown(window, state, PointFromLParam(lParam), wParam); return 0;
     case WM_LBUTTONDBLCLK: OnDoubleClick(window, state, PointFromLParam(lParam)); return 0;
     case WM_MOUSEMOVE: OnMouseMove(window, state, PointFromLParam(lParam)); return 0;
     case WM_LBUTTONUP: EndMouse(window, state); return 0;
-    case WM_CAPTURECHANGED:
-      if (LParam(window) != lParam) {
-        state->selecting = false;
-        state->bar.Release();
-      }
-      return 0;
-    case WM_MOUSEWHEEL: OnWheel(window, state, wParam, lParam); return 0;
+    case WM_CAPTURECHANGED: OnCaptureChanged(window, state, Hwnd(lParam)); return 0;
+    case WM_MOUSEWHEEL:
+      if (OnWheel(window, state, WheelDeltaFromWParam(wParam))) return 0;
+      return DefWindowProc(window, message, wParam, lParam);
 
-    case EM_GETSEL: return OnGetSel(state, wParam, lParam);
-    case EM_SETSEL: OnSetSel(window, state, wParam, lParam); return 0;
-    case EM_REPLACESEL: {
-      const char* text = reinterpret_cast<const char*>(lParam);
-      ReplaceSelection(state, Sanitize(window, text ? text : "", Source::Program));
-      CaretMoved(window, state);
-      NotifyCommand(window, EN_CHANGE);
-      return 0;
-    }
+    case EM_GETSEL:
+      return OnGetSel(state, reinterpret_cast<uint32_t*>(wParam),
+                      reinterpret_cast<uint32_t*>(lParam));
+    case EM_SETSEL: OnSetSel(window, state, LParam(wParam), lParam); return 0;
+    case EM_REPLACESEL: OnReplaceSel(window, state, TextFromLParam(lParam)); return 0;
     case EM_LIMITTEXT: state->limit = wParam ? size_t(wParam) : SIZE_MAX; return 0;
-    case EM_SETREADONLY: {
-      uint32_t style = GetWindowStyle(window);
-      SetWindowStyle(window, wParam ? style | ES_READONLY : style & ~ES_READONLY);
-      Redraw(window);
-      return 1;
-    }
+    case EM_SETREADONLY: OnSetReadOnly(window, wParam != 0); return 1;
     case EM_GETLINECOUNT:
       if (!IsMultiLine(window)) return 1;
       Layout(window, state);
@@ -727,6 +732,13 @@ LResult EditProc(Hwnd window, Message message, WParam wParam, LParam lParam) {
       return state->bar.Position();
     default: return DefWindowProc(window, message, wParam, lParam);
   }
+}
+
+}  // namespace
+
+LResult EditProc(Hwnd window, Message message, WParam wParam, LParam lParam) {
+  return ControlState<EditState>::Procedure(window, message, wParam, lParam, EditMessage,
+                                            StartEdit);
 }
 
 }  // namespace platform

@@ -115,7 +115,8 @@ bool Select(Hwnd window, ListBoxState* state, int index, bool byUser) {
   RedrawEntry(window, state, state->selected);
   state->selected = index;
   RedrawEntry(window, state, index);
-  return byUser ? NotifyCommand(window, LBN_SELCHANGE) : true;
+  if (byUser) NotifyCommand(window, LBN_SELCHANGE);
+  return IsWindow(window);
 }
 
 // The entry under a client point, clamped to the entries shown; -1 when the list is empty.
