@@ -25,6 +25,7 @@ struct DcData {
   Color textColor = Rgb(0, 0, 0);
   Color bkColor = Rgb(255, 255, 255);
   BkMode bkMode = BkMode::Opaque;
+  int savedStates = 0;  // saves of `cr` not yet restored
 };
 
 struct GdiObject {
@@ -44,8 +45,8 @@ DcData* FindDc(Hdc dc);
 // The DC's cairo context, made on first use (also for a dead DC, for measuring).
 cairo_t* ContextOf(DcData& dc);
 GdiObject* FindObject(Hgdiobj object);
-// The DC's cairo context for direct drawing; null for a bad or dead DC. Pair every
-// cairo_save on it with a cairo_restore.
+// The DC's cairo context for direct drawing; null for a bad or dead DC. Save and restore it
+// only through SavedState below.
 cairo_t* DcCairo(Hdc dc);
 // Reports an area drawn (logical coordinates of the DC; null: everything the DC may reach),
 // so that a window DC's drawing gets presented.
@@ -59,5 +60,41 @@ GdiObject& DcFont(DcData& dc);
 // font for the life of the process.
 Hgdiobj DcFontHandle(DcData& dc);
 void SetSourceColor(cairo_t* cr, Color color);
+
+// ---- Saved drawing state -------------------------------------------------------------------
+
+// Every save of a DC's cairo context goes through these, never through cairo_save and
+// cairo_restore directly, so that the DC counts them: the count must be back at zero when the
+// context goes (the DC is released, ended or deleted, or a memory DC is given another
+// bitmap). cairo itself reports a restore too many, never one missing.
+// SaveState makes the context if the DC has none yet.
+void SaveState(DcData& dc);
+// A restore without a save is reported and not passed on: cairo would put the context into
+// an error state and every later drawing on the DC would do nothing.
+void RestoreState(DcData& dc);
+
+// A save for the length of a scope.
+class SavedState {
+ public:
+  explicit SavedState(DcData& dc) : dc_(dc) { SaveState(dc_); }
+  ~SavedState() { RestoreState(dc_); }
+  SavedState(const SavedState&) = delete;
+  SavedState& operator=(const SavedState&) = delete;
+
+ private:
+  DcData& dc_;
+};
+
+// Saves and restores that do not balance are a programmer error. By default a debug build
+// stops at an assert; a release build writes one line on stderr and goes on, since the
+// context goes with its saves all the same and what was drawn stays right: a drawing slip
+// must never end the program in the user's hands.
+struct DcImbalance {
+  Hwnd window = 0;  // the window of a window DC; 0 for a memory DC
+  int unrestored = 0;  // saves left when the context went; -1 for a restore without a save
+};
+using DcImbalanceReport = void (*)(const DcImbalance& imbalance);
+// Replaces how an imbalance is reported (tests record it); returns the report it replaces.
+DcImbalanceReport SetDcImbalanceReport(DcImbalanceReport report);
 
 }  // namespace platform::internal

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
 #include <unordered_map>
 #include <utility>
 
@@ -94,14 +95,39 @@ Hbitmap StockBitmap() {
   return t.stockBitmap;
 }
 
+// ---- Saved drawing state ------------------------------------------------------------------
+
+void LogImbalance(const DcImbalance& imbalance) {
+  if (imbalance.unrestored < 0) {
+    std::fprintf(stderr, "zeziziv: a device context (window %lu) was restored without a save\n",
+                 static_cast<unsigned long>(imbalance.window));
+  } else {
+    std::fprintf(stderr,
+                 "zeziziv: a device context (window %lu) went with %d save(s) not restored\n",
+                 static_cast<unsigned long>(imbalance.window), imbalance.unrestored);
+  }
+  assert(!"the saves and restores of a device context do not balance");
+}
+
+DcImbalanceReport imbalanceReport = LogImbalance;
+
+// The context goes (the DC is freed or retargeted): its saves must all be restored.
+void DropContext(DcData& dc) {
+  if (!dc.cr) return;
+  if (dc.savedStates != 0) imbalanceReport({dc.window, dc.savedStates});
+  // A restore too many never reaches cairo (RestoreState), so any error here is cairo's own.
+  assert(cairo_status(dc.cr) == CAIRO_STATUS_SUCCESS);
+  cairo_destroy(dc.cr);
+  dc.cr = nullptr;
+  dc.savedStates = 0;
+}
+
+// ---- Device contexts ----------------------------------------------------------------------
+
 // Points the DC at a new target (a window surface or a bitmap). Its cairo context is made
 // when it is first drawn with, as many memory DCs only change bitmaps before they draw.
 void Retarget(DcData& dc, cairo_surface_t* target, cairo_region_t* clip) {
-  if (dc.cr) {
-    assert(cairo_status(dc.cr) == CAIRO_STATUS_SUCCESS);
-    cairo_destroy(dc.cr);
-    dc.cr = nullptr;
-  }
+  DropContext(dc);
   if (dc.target) cairo_surface_destroy(dc.target);
   if (dc.clip) cairo_region_destroy(dc.clip);
   dc.target = cairo_surface_reference(target);
@@ -122,11 +148,7 @@ void FreeDc(Hdc handle) {
   if (GdiObject* bitmap = FindObject(dc.bitmap); bitmap && bitmap->selectedIn == handle) {
     bitmap->selectedIn = 0;
   }
-  if (dc.cr) {
-    // Every save made on the context must have been restored by now.
-    assert(cairo_status(dc.cr) == CAIRO_STATUS_SUCCESS);
-    cairo_destroy(dc.cr);
-  }
+  DropContext(dc);
   if (dc.target) cairo_surface_destroy(dc.target);
   if (dc.clip) cairo_region_destroy(dc.clip);
   t.dcs.erase(it);
@@ -139,9 +161,8 @@ bool Draw(Hdc handle, F&& step) {
   if (!dc || dc->dead) return false;
   cairo_t* cr = ContextOf(*dc);
   if (!cr) return false;
-  cairo_save(cr);
+  SavedState saved(*dc);
   step(*dc, cr);
-  cairo_restore(cr);
   return true;
 }
 
@@ -178,6 +199,26 @@ GdiObject* FindObject(Hgdiobj object) {
 cairo_t* DcCairo(Hdc handle) {
   DcData* dc = FindDc(handle);
   return dc && !dc->dead ? ContextOf(*dc) : nullptr;
+}
+
+void SaveState(DcData& dc) {
+  cairo_t* cr = ContextOf(dc);
+  if (!cr) return;
+  cairo_save(cr);
+  ++dc.savedStates;
+}
+
+void RestoreState(DcData& dc) {
+  if (dc.savedStates == 0) {
+    imbalanceReport({dc.window, -1});
+    return;
+  }
+  cairo_restore(dc.cr);
+  --dc.savedStates;
+}
+
+DcImbalanceReport SetDcImbalanceReport(DcImbalanceReport report) {
+  return std::exchange(imbalanceReport, report ? report : LogImbalance);
 }
 
 void MarkDrawn(DcData& dc, const Rect* area) {

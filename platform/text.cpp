@@ -53,7 +53,7 @@ int DrawText(Hdc dc, std::string_view gbk, Rect* rect, uint32_t format) {
     }
     if (!d->dead) {
       cairo_t* cr = ContextOf(*d);
-      cairo_save(cr);
+      SavedState saved(*d);
       if (!(format & DT_NOCLIP)) {
         cairo_rectangle(cr, rect->left, rect->top, width, height);
         cairo_clip(cr);
@@ -66,7 +66,6 @@ int DrawText(Hdc dc, std::string_view gbk, Rect* rect, uint32_t format) {
       SetSourceColor(cr, d->textColor);
       cairo_move_to(cr, x, y);
       pango_cairo_show_layout(cr, text.layout);
-      cairo_restore(cr);
       Rect drawn{std::min(x, rect->left), std::min(y, rect->top),
                  std::max(x + logical.width, rect->right), std::max(y + logical.height, rect->bottom)};
       MarkDrawn(*d, (format & DT_NOCLIP) ? &drawn : rect);
@@ -82,7 +81,7 @@ bool TextOut(Hdc dc, int x, int y, std::string_view gbk) {
     const LaidOutText& text = LayOutText(*d, gbk, DT_NOPREFIX | DT_SINGLELINE, 0);
     const PangoRectangle& logical = text.logical;
     cairo_t* cr = ContextOf(*d);
-    cairo_save(cr);
+    SavedState saved(*d);
     if (d->bkMode == BkMode::Opaque) {
       SetSourceColor(cr, d->bkColor);
       cairo_rectangle(cr, x, y, logical.width, logical.height);
@@ -91,7 +90,6 @@ bool TextOut(Hdc dc, int x, int y, std::string_view gbk) {
     SetSourceColor(cr, d->textColor);
     cairo_move_to(cr, x, y);
     pango_cairo_show_layout(cr, text.layout);
-    cairo_restore(cr);
     Rect drawn{x, y, x + logical.width, y + logical.height};
     MarkDrawn(*d, &drawn);
     return true;
