@@ -3,6 +3,7 @@
 // the message loop. One GUI thread owns every window; a call made on another thread is
 // carried to the GUI thread and the caller waits until it has run there.
 
+#include <cstddef>
 #include <functional>
 
 #include "platform/types.h"
@@ -142,6 +143,10 @@ constexpr uint32_t MouseKeysFromWParam(WParam wParam) { return uint32_t(wParam);
 
 // WM_MOUSEWHEEL: the signed delta, 120 a notch away from the user.
 constexpr int WheelDeltaFromWParam(WParam wParam) { return int16_t(HighWord(wParam)); }
+
+// Messages whose wParam is an index (LB_SETCURSEL, LB_GETTEXT, ...): signed, so the -1 that
+// means "none" reads as -1 and no value wraps round into a valid index.
+constexpr ptrdiff_t IndexFromWParam(WParam wParam) { return ptrdiff_t(wParam); }
 
 // Messages whose lParam carries a zero-ended text (WM_SETTEXT, EM_REPLACESEL,
 // LB_ADDSTRING); a null pointer is the empty text.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/controls/control_state.h"
 #include "platform/controls/control_support.h"
 #include "platform/controls/scroll_bar.h"
 #include "platform/gdi.h"
@@ -29,10 +30,6 @@ struct ListBoxState {
   int wheelRest = 0;       // wheel delta not yet turned into lines
   VerticalScrollBar bar;
 };
-
-ListBoxState* StateOf(Hwnd window) {
-  return reinterpret_cast<ListBoxState*>(GetWindowUserData(window));
-}
 
 int ItemHeight(ListBoxState* state) {
   if (state->itemHeight <= 0) state->itemHeight = MeasureDc(state->font).LineHeight() + 1;
@@ -81,7 +78,7 @@ void RedrawEntry(Hwnd window, ListBoxState* state, int index) {
 // comes (the entries outgrow the list) every row narrows, so all of it is repainted.
 void Append(Hwnd window, ListBoxState* state, const char* text) {
   const Rect before = EntryArea(window, state);
-  state->items.emplace_back(text ? text : "");
+  state->items.emplace_back(text);
   if (EntryArea(window, state) != before) {
     Redraw(window);
     return;
@@ -106,17 +103,15 @@ void EnsureVisible(Hwnd window, ListBoxState* state, int index) {
   }
 }
 
-// Changes the selection; the user's changes are reported to the parent. False when the
-// window went away during the notification.
-bool Select(Hwnd window, ListBoxState* state, int index, bool byUser) {
-  if (index < -1 || index >= int(state->items.size())) return true;
+// Changes the selection; the user's changes are reported to the parent.
+void Select(Hwnd window, ListBoxState* state, int index, bool byUser) {
+  if (index < -1 || index >= int(state->items.size())) return;
   EnsureVisible(window, state, index);
-  if (index == state->selected) return true;
+  if (index == state->selected) return;
   RedrawEntry(window, state, state->selected);
   state->selected = index;
   RedrawEntry(window, state, index);
   if (byUser) NotifyCommand(window, LBN_SELCHANGE);
-  return IsWindow(window);
 }
 
 // The entry under a client point, clamped to the entries shown; -1 when the list is empty.
@@ -130,10 +125,7 @@ int EntryAt(Hwnd window, ListBoxState* state, Point p) {
 }
 
 void OnLeftDown(Hwnd window, ListBoxState* state, Point p) {
-  if (GetFocus() != window) {
-    SetFocus(window);
-    if (!IsWindow(window)) return;
-  }
+  if (GetFocus() != window) SetFocus(window);
   Rect area = EntryArea(window, state);
   if (state->bar.Area().Contains(p)) {
     state->bar.Press(p);
@@ -173,39 +165,52 @@ void EndMouse(Hwnd window, ListBoxState* state) {
   if (GetCapture() == window) ReleaseCapture();
 }
 
-void OnRightDown(Hwnd window, WParam keys, LParam lParam) {
+void OnCaptureChanged(Hwnd window, ListBoxState* state, Hwnd newCapture) {
+  if (newCapture == window) return;
+  state->selecting = false;
+  state->bar.Release();
+}
+
+void OnFocusChanged(Hwnd window, ListBoxState* state, bool focused) {
+  state->focused = focused;
+  if (!focused) EndMouse(window, state);
+  Redraw(window);
+}
+
+// The parent's context menu: the press is passed on at the same place in its coordinates.
+void OnRightDown(Hwnd window, uint32_t keys, Point at) {
   Hwnd parent = GetParent(window);
   if (!parent) return;
-  Point screen = ClientToScreen(window, PointFromLParam(lParam));
-  Point inParent = ScreenToClient(parent, screen);
+  Point inParent = ScreenToClient(parent, ClientToScreen(window, at));
   Send(parent, WM_RBUTTONDOWN, keys, MakeLParam(inParent.x, inParent.y));
 }
 
-void OnWheel(Hwnd window, ListBoxState* state, WParam wParam) {
-  state->wheelRest += int16_t(HighWord(wParam));
+void OnWheel(Hwnd window, ListBoxState* state, int delta) {
+  state->wheelRest += delta;
   int notches = state->wheelRest / 120;
   state->wheelRest -= notches * 120;
   if (notches) ScrollTo(window, state, Top(state) - notches * kWheelLines);
 }
 
-LResult OnKeyDown(Hwnd window, ListBoxState* state, WParam key, LParam lParam) {
+// False for the keys the list leaves to the default procedure.
+bool OnKeyDown(Hwnd window, ListBoxState* state, KeyStroke stroke) {
   int count = int(state->items.size());
-  if (count == 0) return DefWindowProc(window, WM_KEYDOWN, key, lParam);
+  if (count == 0) return false;
   EntryArea(window, state);
   int page = std::max(1, state->bar.Page() - 1);
   int current = state->selected;
   int target;
-  switch (key) {
+  switch (stroke.key) {
     case VK_UP: target = current < 0 ? 0 : current - 1; break;
     case VK_DOWN: target = current < 0 ? 0 : current + 1; break;
     case VK_PRIOR: target = current < 0 ? 0 : current - page; break;
     case VK_NEXT: target = current < 0 ? 0 : current + page; break;
     case VK_HOME: target = 0; break;
     case VK_END: target = count - 1; break;
-    default: return DefWindowProc(window, WM_KEYDOWN, key, lParam);
+    default: return false;
   }
   Select(window, state, std::clamp(target, 0, count - 1), true);
-  return 0;
+  return true;
 }
 
 void OnPaint(Hwnd window, ListBoxState* state) {
@@ -214,7 +219,6 @@ void OnPaint(Hwnd window, ListBoxState* state) {
   if (!dc) return;
   Hbrush brush =
       AskControlColors(window, WM_CTLCOLORLISTBOX, dc, COLOR_WINDOW, COLOR_WINDOWTEXT);
-  if (!IsWindow(window)) return;
   Color textColor = GetTextColor(dc);
   DrawBorder(window, dc);
   Rect area = EntryArea(window, state);
@@ -246,19 +250,24 @@ void OnPaint(Hwnd window, ListBoxState* state) {
   EndPaint(window, &paint);
 }
 
-LResult CopyText(const ListBoxState* state, WParam index, LParam buffer) {
-  char* out = reinterpret_cast<char*>(buffer);
-  if (index >= state->items.size()) {
+// An index from the program names an entry only inside the list.
+bool IsEntry(const ListBoxState* state, ptrdiff_t index) {
+  return index >= 0 && index < ptrdiff_t(state->items.size());
+}
+
+LResult CopyText(const ListBoxState* state, ptrdiff_t index, char* out) {
+  if (!IsEntry(state, index)) {
     if (out) *out = '\0';
     return LB_ERR;
   }
-  const std::string& text = state->items[index];
+  const std::string& text = state->items[size_t(index)];
   if (out) std::memcpy(out, text.c_str(), text.size() + 1);
   return LResult(text.size());
 }
 
-void DeleteEntry(Hwnd window, ListBoxState* state, size_t index) {
-  state->items.erase(state->items.begin() + ptrdiff_t(index));
+LResult OnDeleteString(Hwnd window, ListBoxState* state, ptrdiff_t index) {
+  if (!IsEntry(state, index)) return LB_ERR;
+  state->items.erase(state->items.begin() + index);
   if (state->selected == int(index)) {
     state->selected = -1;
   } else if (state->selected > int(index)) {
@@ -266,6 +275,87 @@ void DeleteEntry(Hwnd window, ListBoxState* state, size_t index) {
   }
   EntryArea(window, state);
   Redraw(window);
+  return LResult(state->items.size());
+}
+
+void OnResetContent(Hwnd window, ListBoxState* state) {
+  state->items.clear();
+  state->selected = -1;
+  state->bar.SetRange(0, 1);
+  state->bar.SetPosition(0);
+  Redraw(window);
+}
+
+LResult OnSetCurSel(Hwnd window, ListBoxState* state, ptrdiff_t index) {
+  if (index != -1 && !IsEntry(state, index)) return LB_ERR;
+  Select(window, state, int(index), false);
+  return index < 0 ? LResult(LB_ERR) : LResult(index);
+}
+
+LResult OnSetItemHeight(Hwnd window, ListBoxState* state, LParam height) {
+  if (height <= 0 || height > 255) return LB_ERR;
+  state->itemHeight = int(height);
+  Redraw(window);
+  return 0;
+}
+
+LResult OnSetTopIndex(Hwnd window, ListBoxState* state, ptrdiff_t index) {
+  if (!IsEntry(state, index)) return LB_ERR;
+  ScrollTo(window, state, int(index));
+  return 0;
+}
+
+void OnSetFont(Hwnd window, ListBoxState* state, Hfont font, bool redraw) {
+  state->font = font;
+  state->itemHeight = 0;
+  if (redraw) Redraw(window);
+}
+
+LResult ListBoxMessage(Hwnd window, ListBoxState* state, Message message, WParam wParam,
+                       LParam lParam) {
+  switch (message) {
+    case WM_PAINT: OnPaint(window, state); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_SETFONT: OnSetFont(window, state, Hfont(wParam), lParam != 0); return 0;
+    case WM_GETFONT: return LResult(state->font);
+    case WM_SIZE:
+    case WM_ENABLE:
+    case WM_STYLECHANGED: Redraw(window); return 0;
+    case WM_SETFOCUS: OnFocusChanged(window, state, true); return 0;
+    case WM_KILLFOCUS: OnFocusChanged(window, state, false); return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: OnLeftDown(window, state, PointFromLParam(lParam)); return 0;
+    case WM_MOUSEMOVE: OnMouseMove(window, state, PointFromLParam(lParam)); return 0;
+    case WM_LBUTTONUP: EndMouse(window, state); return 0;
+    case WM_CAPTURECHANGED: OnCaptureChanged(window, state, Hwnd(lParam)); return 0;
+    case WM_RBUTTONDOWN:
+      OnRightDown(window, MouseKeysFromWParam(wParam), PointFromLParam(lParam));
+      return 0;
+    case WM_MOUSEWHEEL: OnWheel(window, state, WheelDeltaFromWParam(wParam)); return 0;
+    case WM_KEYDOWN:
+      if (OnKeyDown(window, state, KeyFromWords(wParam, lParam))) return 0;
+      return DefWindowProc(window, message, wParam, lParam);
+
+    case LB_ADDSTRING:
+      Append(window, state, TextFromLParam(lParam));
+      return LResult(state->items.size() - 1);
+    case LB_DELETESTRING: return OnDeleteString(window, state, IndexFromWParam(wParam));
+    case LB_RESETCONTENT: OnResetContent(window, state); return 0;
+    case LB_GETCOUNT: return LResult(state->items.size());
+    case LB_GETTEXT:
+      return CopyText(state, IndexFromWParam(wParam), reinterpret_cast<char*>(lParam));
+    case LB_GETTEXTLEN: {
+      const ptrdiff_t index = IndexFromWParam(wParam);
+      return IsEntry(state, index) ? LResult(state->items[size_t(index)].size()) : LB_ERR;
+    }
+    case LB_GETCURSEL: return state->selected;
+    case LB_SETCURSEL: return OnSetCurSel(window, state, IndexFromWParam(wParam));
+    case LB_SETITEMHEIGHT: return OnSetItemHeight(window, state, lParam);
+    case LB_GETITEMHEIGHT: return ItemHeight(state);
+    case LB_GETTOPINDEX: return Top(state);
+    case LB_SETTOPINDEX: return OnSetTopIndex(window, state, IndexFromWParam(wParam));
+    default: return DefWindowProc(window, message, wParam, lParam);
+  }
 }
 
 }  // namespace
@@ -283,86 +373,7 @@ std::string ListBoxText(Hwnd listBox, int index) {
 }
 
 LResult ListBoxProc(Hwnd window, Message message, WParam wParam, LParam lParam) {
-  ListBoxState* state = StateOf(window);
-  if (!state) {
-    if (message != WM_CREATE) return DefWindowProc(window, message, wParam, lParam);
-    SetWindowUserData(window, reinterpret_cast<uintptr_t>(new ListBoxState));
-    return 0;
-  }
-  switch (message) {
-    case WM_NCDESTROY:
-      SetWindowUserData(window, 0);
-      delete state;
-      return DefWindowProc(window, message, wParam, lParam);
-    case WM_PAINT: OnPaint(window, state); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_SETFONT:
-      state->font = Hfont(wParam);
-      state->itemHeight = 0;
-      if (lParam) Redraw(window);
-      return 0;
-    case WM_GETFONT: return LResult(state->font);
-    case WM_SIZE:
-    case WM_ENABLE:
-    case WM_STYLECHANGED: Redraw(window); return 0;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      state->focused = message == WM_SETFOCUS;
-      if (!state->focused) EndMouse(window, state);
-      if (IsWindow(window)) Redraw(window);
-      return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: OnLeftDown(window, state, PointFromLParam(lParam)); return 0;
-    case WM_MOUSEMOVE: OnMouseMove(window, state, PointFromLParam(lParam)); return 0;
-    case WM_LBUTTONUP: EndMouse(window, state); return 0;
-    case WM_CAPTURECHANGED:
-      if (LParam(window) != lParam) {
-        state->selecting = false;
-        state->bar.Release();
-      }
-      return 0;
-    case WM_RBUTTONDOWN: OnRightDown(window, wParam, lParam); return 0;
-    case WM_MOUSEWHEEL: OnWheel(window, state, wParam); return 0;
-    case WM_KEYDOWN: return OnKeyDown(window, state, wParam, lParam);
-
-    case LB_ADDSTRING:
-      Append(window, state, reinterpret_cast<const char*>(lParam));
-      return LResult(state->items.size() - 1);
-    case LB_DELETESTRING:
-      if (wParam >= state->items.size()) return LB_ERR;
-      DeleteEntry(window, state, wParam);
-      return LResult(state->items.size());
-    case LB_RESETCONTENT:
-      state->items.clear();
-      state->selected = -1;
-      state->bar.SetRange(0, 1);
-      state->bar.SetPosition(0);
-      Redraw(window);
-      return 0;
-    case LB_GETCOUNT: return LResult(state->items.size());
-    case LB_GETTEXT: return CopyText(state, wParam, lParam);
-    case LB_GETTEXTLEN:
-      return wParam < state->items.size() ? LResult(state->items[wParam].size()) : LB_ERR;
-    case LB_GETCURSEL: return state->selected;
-    case LB_SETCURSEL: {
-      int index = int(LParam(wParam));
-      if (index < -1 || index >= int(state->items.size())) return LB_ERR;
-      Select(window, state, index, false);
-      return index < 0 ? LResult(LB_ERR) : LResult(index);
-    }
-    case LB_SETITEMHEIGHT:
-      if (lParam <= 0 || lParam > 255) return LB_ERR;
-      state->itemHeight = int(lParam);
-      Redraw(window);
-      return 0;
-    case LB_GETITEMHEIGHT: return ItemHeight(state);
-    case LB_GETTOPINDEX: return Top(state);
-    case LB_SETTOPINDEX:
-      if (wParam >= state->items.size()) return LB_ERR;
-      ScrollTo(window, state, int(wParam));
-      return 0;
-    default: return DefWindowProc(window, message, wParam, lParam);
-  }
+  return ControlState<ListBoxState>::Procedure(window, message, wParam, lParam, ListBoxMessage);
 }
 
 }  // namespace platform
