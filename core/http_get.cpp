@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -47,6 +50,63 @@ struct CurlLibrary {
   }
 };
 
+// Fetches and the end of the process. A worker may still be inside libcurl when the process
+// exits, even still setting it up; the TLS library libcurl loads tears itself down at exit,
+// and a thread still using it then touches freed memory. So at exit every running transfer
+// is told to stop (its progress check ends it within about a second), new fetches are
+// refused, and the exit waits, two seconds at most, until no thread is inside libcurl.
+class ExitGate {
+ public:
+  static ExitGate& Instance() {
+    static auto* gate = new ExitGate;  // never destroyed: exit handlers still use it
+    return *gate;
+  }
+  // Exit handlers run last-registered first, and the TLS library registers its own when it
+  // starts: so the gate registers again once libcurl is set up, to close before it.
+  static void CloseAtExit() { std::atexit([] { Instance().Close(); }); }
+
+  bool Enter() {
+    std::lock_guard lock(mutex_);
+    if (closing_) return false;
+    ++inside_;
+    return true;
+  }
+  void Leave() {
+    std::lock_guard lock(mutex_);
+    if (--inside_ == 0) left_.notify_all();
+  }
+  bool Closing() const { return closing_.load(std::memory_order_relaxed); }
+
+ private:
+  void Close() {
+    std::unique_lock lock(mutex_);
+    closing_ = true;
+    left_.wait_for(lock, std::chrono::seconds(2), [&] { return inside_ == 0; });
+  }
+
+  std::mutex mutex_;
+  std::condition_variable left_;
+  std::atomic<bool> closing_{false};
+  int inside_ = 0;
+};
+
+[[maybe_unused]] const bool kGateRegistered = (ExitGate::CloseAtExit(), true);
+
+// Holds the gate for the length of one fetch.
+class InsideFetch {
+ public:
+  InsideFetch() : entered_(ExitGate::Instance().Enter()) {}
+  ~InsideFetch() {
+    if (entered_) ExitGate::Instance().Leave();
+  }
+  InsideFetch(const InsideFetch&) = delete;
+  InsideFetch& operator=(const InsideFetch&) = delete;
+  bool Entered() const { return entered_; }
+
+ private:
+  bool entered_;
+};
+
 // The one client context of the process: libcurl loaded and initialised once, and a share
 // object so that DNS answers, cookies and TLS sessions carry over between requests of any
 // thread. It lives until the process ends, so a request still running at exit never sees
@@ -56,7 +116,11 @@ class ClientContext {
   static ClientContext* Get() {
     static ClientContext* context = [] {
       auto* made = new ClientContext;
-      if (made->curl_.Load()) return made->Start();
+      if (made->curl_.Load()) {
+        made->Start();
+        ExitGate::CloseAtExit();
+        return made;
+      }
       delete made;
       return static_cast<ClientContext*>(nullptr);
     }();
@@ -66,17 +130,16 @@ class ClientContext {
   CURLSH* Share() const { return share_; }
 
  private:
-  ClientContext* Start() {
+  void Start() {
     curl_.globalInit(CURL_GLOBAL_DEFAULT);
     share_ = curl_.shareInit();
-    if (share_ == nullptr) return this;
+    if (share_ == nullptr) return;
     curl_.shareSetopt(share_, CURLSHOPT_LOCKFUNC, &ClientContext::Lock);
     curl_.shareSetopt(share_, CURLSHOPT_UNLOCKFUNC, &ClientContext::Unlock);
     curl_.shareSetopt(share_, CURLSHOPT_USERDATA, this);
     curl_.shareSetopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     curl_.shareSetopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     curl_.shareSetopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    return this;
   }
   static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
     static_cast<ClientContext*>(self)->locks_[Index(data)].lock();
@@ -164,8 +227,10 @@ size_t CountHeader(char*, size_t size, size_t count, void* user) {
 // now and then (a few bytes every ten seconds) starts its count again for ever; and its
 // time is in whole seconds, which tests cannot shorten. libcurl calls this often while
 // bytes arrive and about once a second while none do.
+// It also ends the transfer when the process is exiting.
 int WatchForStall(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Transfer*>(user)->arrivals.Stalled(Clock::now()) ? 1 : 0;  // anything but 0 ends it
+  if (ExitGate::Instance().Closing()) return 1;  // anything but 0 ends it
+  return static_cast<Transfer*>(user)->arrivals.Stalled(Clock::now()) ? 1 : 0;
 }
 
 struct EasyHandle {
@@ -185,6 +250,8 @@ Bytes HttpGet(std::string_view address) { return HttpGet(address, HttpGetLimits{
 
 Bytes HttpGet(std::string_view address, const HttpGetLimits& limits) {
   if (address.empty()) return {};
+  const InsideFetch inside;
+  if (!inside.Entered()) return {};
   const ClientContext* context = ClientContext::Get();
   if (context == nullptr) return {};
   const CurlLibrary& api = context->Curl();

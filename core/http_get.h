@@ -16,7 +16,10 @@ namespace core {
 // Only http and https are fetched, redirects included (at most 10 of them). A server
 // that does not connect within 10 s, or from which fewer than 15 bytes arrive in any 15 s
 // (less than 1 byte/s), ends the transfer; so does a minute in all, whatever arrives; and a
-// body is cut at 32 MiB: a dead, slow or endless server never hangs a caller.
+// body is cut at 32 MiB: a dead, slow or endless server never hangs a caller. When the
+// process exits, running fetches end and the exit waits for them, two seconds at most, so
+// no thread is inside libcurl while it is torn down; fetches asked for after that get
+// nothing.
 Bytes HttpGet(std::string_view address);
 
 // A page or a thumbnail has no business taking longer than this, redirects included.
