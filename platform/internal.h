@@ -170,7 +170,12 @@ struct Hit {
   int code = 0;
 };
 Hit HitTest(Hwnd topLevel, Point screen);
-Hwnd SetActiveInternal(Hwnd topLevel);
+// One rule names the variants of an operation. The public call (`SetActiveWindow`,
+// `SetFocus`, `ShowWindow`, `DestroyWindow`, `SetWindowPos`, `Send`) may be made on any
+// thread: it carries itself to the GUI thread and does nothing while the window system is
+// stopped. Its body, for code already on the GUI thread, has the same name with `Now` at the
+// end and does the same work at once, messages included. No other names for the same thing.
+Hwnd SetActiveWindowNow(Hwnd topLevel);
 void FireTimers();
 void TimerTaken(Hwnd window, uintptr_t id);
 int NextTimerWait();  // milliseconds until a timer is due, -1 for none

@@ -87,7 +87,7 @@ void MousePressed(const display::Event& e) {
   if (!target) return;
   if (Window* top = TopOf(target); top && c.active != top->handle &&
                                    !(top->exStyle & WS_EX_NOACTIVATE)) {
-    SetActiveInternal(top->handle);
+    SetActiveWindowNow(top->handle);
     if (!Find(target)) return;
   }
   if (!c.capture && left && hit.code != HTCLIENT) {
@@ -267,7 +267,7 @@ void HandleEvent(const display::Event& e) {
       break;
     case Kind::FocusGained:
       if (Window* top = TopBySurface(e.surface); top && !(top->style & WS_DISABLED)) {
-        SetActiveInternal(top->handle);
+        SetActiveWindowNow(top->handle);
       }
       break;
     case Kind::FocusLost:

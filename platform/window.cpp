@@ -103,8 +103,6 @@ void ForgetInputState(Hwnd window) {
   if (c.move.window == window) c.move = {};
 }
 
-Hwnd SetActiveNow(Hwnd window);
-
 void ActivateAnother(Hwnd leaving) {
   Context& c = *Ctx();
   if (c.active != leaving) return;
@@ -125,10 +123,14 @@ void ActivateAnother(Hwnd leaving) {
       }
     }
   }
-  if (next) SetActiveNow(next);
+  if (next) SetActiveWindowNow(next);
 }
 
-Hwnd SetActiveNow(Hwnd window) {
+}  // namespace
+
+// Declared in internal.h: the input code activates a window on a click and when the display
+// gives its surface the focus.
+Hwnd SetActiveWindowNow(Hwnd window) {
   Context& c = *Ctx();
   Window* w = Find(window);
   if (!w || w->parent || (w->style & WS_DISABLED)) return 0;
@@ -142,13 +144,15 @@ Hwnd SetActiveNow(Hwnd window) {
   return old;
 }
 
+namespace {
+
 Hwnd SetFocusNow(Hwnd window) {
   Context& c = *Ctx();
   if (window) {
     Window* w = Find(window);
     if (!w || w->destroying || !IsVisible(*w) || !EnabledChain(*w)) return 0;
     Window* top = TopOf(window);
-    if (top && c.active != top->handle) SetActiveNow(top->handle);
+    if (top && c.active != top->handle) SetActiveWindowNow(top->handle);
     if (!Find(window)) return 0;
   }
   Hwnd old = c.focus;
@@ -168,7 +172,7 @@ void MarkSubtreeForPaint(Window& w) {
   }
 }
 
-bool ShowNow(Hwnd window, Show how) {
+bool ShowWindowNow(Hwnd window, Show how) {
   Context& c = *Ctx();
   Window* w = Find(window);
   if (!w) return false;
@@ -214,12 +218,12 @@ bool ShowNow(Hwnd window, Show how) {
     }
   }
   if (!w->parent && how != Show::ShowNoActivate && !(w->exStyle & WS_EX_NOACTIVATE)) {
-    SetActiveNow(window);
+    SetActiveWindowNow(window);
   }
   return was;
 }
 
-bool DestroyNow(Hwnd window, bool parentGoing) {
+bool DestroyWindowNow(Hwnd window, bool parentGoing) {
   Context& c = *Ctx();
   Window* w = Find(window);
   if (!w || w->destroying) return false;
@@ -229,7 +233,7 @@ bool DestroyNow(Hwnd window, bool parentGoing) {
       Window* v = Find(h);
       if (v && v->owner == window) owned.push_back(h);
     }
-    for (Hwnd h : owned) DestroyNow(h, false);
+    for (Hwnd h : owned) DestroyWindowNow(h, false);
     if (!(w = Find(window)) || w->destroying) return false;
   }
   w->destroying = true;
@@ -250,7 +254,7 @@ bool DestroyNow(Hwnd window, bool parentGoing) {
       if (cw && !cw->destroying) left.push_back(child);
     }
     if (left.empty()) break;
-    for (Hwnd child : left) DestroyNow(child, true);
+    for (Hwnd child : left) DestroyWindowNow(child, true);
   }
   SendNow(window, WM_NCDESTROY);
   w = Find(window);
@@ -269,7 +273,7 @@ bool DestroyNow(Hwnd window, bool parentGoing) {
   return true;
 }
 
-bool SetPosNow(Hwnd window, Hwnd insertAfter, int x, int y, int width, int height,
+bool SetWindowPosNow(Hwnd window, Hwnd insertAfter, int x, int y, int width, int height,
                uint32_t flags) {
   Context& c = *Ctx();
   Window* w = Find(window);
@@ -340,9 +344,9 @@ bool SetPosNow(Hwnd window, Hwnd insertAfter, int x, int y, int width, int heigh
     if (sized && Find(window)) SendNow(window, WM_SIZE, 0, MakeLParam(now.Width(), now.Height()));
   }
   if ((flags & SWP_SHOWWINDOW) && Find(window)) {
-    ShowNow(window, (flags & SWP_NOACTIVATE) ? Show::ShowNoActivate : Show::Show);
+    ShowWindowNow(window, (flags & SWP_NOACTIVATE) ? Show::ShowNoActivate : Show::Show);
   }
-  if ((flags & SWP_HIDEWINDOW) && Find(window)) ShowNow(window, Show::Hide);
+  if ((flags & SWP_HIDEWINDOW) && Find(window)) ShowWindowNow(window, Show::Hide);
   return true;
 }
 
@@ -405,7 +409,7 @@ void DestroyAll() {
   Context& c = *Ctx();
   while (!c.topLevels.empty()) {
     Hwnd h = c.topLevels.front();
-    if (!DestroyNow(h, false)) std::erase(c.topLevels, h);
+    if (!DestroyWindowNow(h, false)) std::erase(c.topLevels, h);
   }
   c.windows.clear();
 }
@@ -422,7 +426,7 @@ void MoveTo(Point screen) {
   Context& c = *Ctx();
   Point to{c.move.origin.x + screen.x - c.move.anchor.x,
            c.move.origin.y + screen.y - c.move.anchor.y};
-  SetPosNow(c.move.window, 0, to.x, to.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPosNow(c.move.window, 0, to.x, to.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void EndMove() {
@@ -444,8 +448,6 @@ Hit HitTest(Hwnd topLevel, Point screen) {
   }
   return {};
 }
-
-Hwnd SetActiveInternal(Hwnd window) { return SetActiveNow(window); }
 
 void FireTimers() {
   Context& c = *Ctx();
@@ -559,7 +561,7 @@ Hwnd CreateWindow(uint32_t exStyle, std::string_view className, std::string_view
     LResult created = SendNow(handle, WM_CREATE, 0, LParam(&cs));
     if (!Find(handle)) return 0;
     if (created == -1) {
-      DestroyNow(handle, false);
+      DestroyWindowNow(handle, false);
       return 0;
     }
     Window* made = Find(handle);
@@ -572,7 +574,7 @@ Hwnd CreateWindow(uint32_t exStyle, std::string_view className, std::string_view
         c->display->DestroySurface(made->surface->id);
         made->surface->id = c->display->CreateSurface(now);
         if (!made->surface->id) {
-          DestroyNow(handle, false);
+          DestroyWindowNow(handle, false);
           return 0;
         }
       }
@@ -580,13 +582,13 @@ Hwnd CreateWindow(uint32_t exStyle, std::string_view className, std::string_view
     SendNow(handle, WM_SIZE, 0, MakeLParam(made->rect.Width(), made->rect.Height()));
     if ((made = Find(handle))) SendNow(handle, WM_MOVE, 0, MakeLParam(made->rect.left, made->rect.top));
     if (!Find(handle)) return 0;
-    if (style & WS_VISIBLE) ShowNow(handle, Show::Show);
+    if (style & WS_VISIBLE) ShowWindowNow(handle, Show::Show);
     return Find(handle) ? handle : 0;
   });
 }
 
 bool DestroyWindow(Hwnd window) {
-  return OnGui([=] { return Ctx() && DestroyNow(window, false); });
+  return OnGui([=] { return Ctx() && DestroyWindowNow(window, false); });
 }
 
 bool IsWindow(Hwnd window) {
@@ -719,7 +721,7 @@ Hwnd WindowFromPoint(Point screen) {
 
 bool SetWindowPos(Hwnd window, Hwnd insertAfter, int x, int y, int width, int height,
                   uint32_t flags) {
-  return OnGui([=] { return Ctx() && SetPosNow(window, insertAfter, x, y, width, height, flags); });
+  return OnGui([=] { return Ctx() && SetWindowPosNow(window, insertAfter, x, y, width, height, flags); });
 }
 
 bool MoveWindow(Hwnd window, int x, int y, int width, int height, bool repaint) {
@@ -730,7 +732,7 @@ bool MoveWindow(Hwnd window, int x, int y, int width, int height, bool repaint) 
 // ---- Visibility, enabling, styles --------------------------------------------------------
 
 bool ShowWindow(Hwnd window, Show how) {
-  return OnGui([=] { return Ctx() && ShowNow(window, how); });
+  return OnGui([=] { return Ctx() && ShowWindowNow(window, how); });
 }
 
 bool IsWindowVisible(Hwnd window) {
@@ -876,7 +878,7 @@ uintptr_t GetWindowUserData(Hwnd window) {
 // ---- Activation, focus, capture, leave tracking -------------------------------------------
 
 Hwnd SetActiveWindow(Hwnd topLevel) {
-  return OnGui([=]() -> Hwnd { return Ctx() ? SetActiveNow(topLevel) : 0; });
+  return OnGui([=]() -> Hwnd { return Ctx() ? SetActiveWindowNow(topLevel) : 0; });
 }
 
 Hwnd GetActiveWindow() {
@@ -1038,7 +1040,7 @@ LResult DefWindowProc(Hwnd window, Message message, WParam wParam, LParam lParam
         return 0;
       }
       case WM_CLOSE:
-        DestroyNow(window, false);
+        DestroyWindowNow(window, false);
         return 0;
       case WM_NCHITTEST: {
         Point at = PointFromLParam(lParam);

@@ -401,7 +401,7 @@ Point SdlDisplay::ScreenPoint(SurfaceId surface, int x, int y) {
   return {left + x, top + y};
 }
 
-Point SdlDisplay::PointerNow(SurfaceId surface, int x, int y) {
+Point SdlDisplay::PointerOnScreen(SurfaceId surface, int x, int y) {
   // While a window is dragged by its body, the window position SDL knows runs ahead of the
   // one the queued motion was measured against; window position plus local point would then
   // overshoot and the drag would run away from the pointer. The display server knows where
@@ -470,7 +470,7 @@ bool SdlDisplay::Translate(const SDL_Event& event, Event& out) {
       out.surface = SurfaceOfWindowId(event.motion.windowID);
       if (out.surface == 0) return false;
       out.kind = Event::Kind::MouseMove;
-      out.point = PointerNow(out.surface, event.motion.x, event.motion.y);
+      out.point = PointerOnScreen(out.surface, event.motion.x, event.motion.y);
       lastMove_ = out.point;
       return true;
     }
@@ -492,7 +492,7 @@ bool SdlDisplay::Translate(const SDL_Event& event, Event& out) {
           SDL_SetWindowInputFocus(s->window);
         }
       } else {
-        out.point = PointerNow(out.surface, event.button.x, event.button.y);
+        out.point = PointerOnScreen(out.surface, event.button.x, event.button.y);
         // SDL drops a motion whose point in the window equals the last one, which is what a
         // window dragged by its body sees when it has kept up with the pointer. The release
         // then ends the drag short of where the pointer is; report the last stretch first.
@@ -513,7 +513,7 @@ bool SdlDisplay::Translate(const SDL_Event& event, Event& out) {
       const int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y
                                                                           : event.wheel.y;
       out.wheel = notches * 120;
-      out.point = PointerNow(out.surface, event.wheel.mouseX, event.wheel.mouseY);
+      out.point = PointerOnScreen(out.surface, event.wheel.mouseX, event.wheel.mouseY);
       return true;
     }
     case SDL_KEYDOWN:

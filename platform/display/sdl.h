@@ -71,7 +71,7 @@ class SdlDisplay : public Display {
   bool Translate(const SDL_Event& event, Event& out);
   bool TranslateWindowEvent(const SDL_Event& event, Event& out);
   Point ScreenPoint(SurfaceId surface, int x, int y);
-  Point PointerNow(SurfaceId surface, int x, int y);
+  Point PointerOnScreen(SurfaceId surface, int x, int y);
   void KeepOwnedAbove(SurfaceId owner);
   void KeepTopmostAbove();
   SurfaceId KeyboardFocusSurface() const;
