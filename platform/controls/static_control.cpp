@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/controls/control_state.h"
 #include "platform/controls/control_support.h"
 #include "platform/decode/decode.h"
 #include "platform/gdi.h"
@@ -22,11 +23,14 @@ struct StaticState {
   Himage image = 0;
   bool ownsImage = false;   // decoded here from bytes, so disposed here
   bool drewNoFill = false;  // the last paint left the background to the parent
-};
 
-StaticState* StateOf(Hwnd window) {
-  return reinterpret_cast<StaticState*>(GetWindowUserData(window));
-}
+  StaticState() = default;
+  StaticState(const StaticState&) = delete;
+  StaticState& operator=(const StaticState&) = delete;
+  ~StaticState() {
+    if (ownsImage && image) DisposeImage(image);
+  }
+};
 
 bool IsPictureKind(Hwnd window) { return (GetWindowStyle(window) & SS_TYPEMASK) == SS_BITMAP; }
 
@@ -127,7 +131,6 @@ void OnPaint(Hwnd window, StaticState* state) {
   if (!dc) return;
   Hbrush brush =
       AskControlColors(window, WM_CTLCOLORSTATIC, dc, COLOR_BTNFACE, COLOR_WINDOWTEXT);
-  if (!IsWindow(window)) return;
   bool noFill = IsNullBrush(brush);
   state->drewNoFill = noFill;
   Rect client = GetClientRect(window);
@@ -143,6 +146,54 @@ void OnPaint(Hwnd window, StaticState* state) {
   EndPaint(window, &paint);
 }
 
+// The same text again changes nothing shown, so nothing is repainted (the page label is set
+// to the same page at every search).
+LResult OnSetText(Hwnd window, StaticState* state, const char* text) {
+  const bool same = GetWindowText(window) == std::string_view(text);
+  LResult result = DefWindowProc(window, WM_SETTEXT, 0, LParam(text));
+  if (!same) Repaint(window, state);
+  return result;
+}
+
+void OnSetFont(Hwnd window, StaticState* state, Hfont font, bool redraw) {
+  state->font = font;
+  if (redraw) Repaint(window, state);
+}
+
+bool Notifies(Hwnd window) { return GetWindowStyle(window) & SS_NOTIFY; }
+
+void OnLeftDown(Hwnd window) {
+  if (Notifies(window)) NotifyCommand(window, STN_CLICKED);
+}
+
+// Bytes to decode: null decodes to no picture.
+bool OnSetPictureData(Hwnd window, StaticState* state, const std::string_view* bytes) {
+  Himage image = bytes ? DecodePicture(window, *bytes) : 0;
+  SetImage(window, state, image, true);
+  return image != 0;
+}
+
+LResult StaticMessage(Hwnd window, StaticState* state, Message message, WParam wParam,
+                      LParam lParam) {
+  switch (message) {
+    case WM_PAINT: OnPaint(window, state); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_SETTEXT: return OnSetText(window, state, TextFromLParam(lParam));
+    case WM_SETFONT: OnSetFont(window, state, Hfont(wParam), lParam != 0); return 0;
+    case WM_GETFONT: return LResult(state->font);
+    case WM_ENABLE:
+    case WM_SIZE:
+    case WM_STYLECHANGED: Repaint(window, state); return 0;
+    case WM_NCHITTEST: return Notifies(window) ? HTCLIENT : HTTRANSPARENT;
+    case WM_LBUTTONDOWN: OnLeftDown(window); return 0;
+    case STM_SETIMAGE: return LResult(SetImage(window, state, Himage(lParam), false));
+    case STM_GETIMAGE: return LResult(state->image);
+    case STM_SETPICTUREDATA:
+      return OnSetPictureData(window, state, reinterpret_cast<const std::string_view*>(lParam));
+    default: return DefWindowProc(window, message, wParam, lParam);
+  }
+}
+
 }  // namespace
 
 bool SetPictureFromBytes(Hwnd staticControl, std::string_view bytes) {
@@ -150,52 +201,7 @@ bool SetPictureFromBytes(Hwnd staticControl, std::string_view bytes) {
 }
 
 LResult StaticProc(Hwnd window, Message message, WParam wParam, LParam lParam) {
-  StaticState* state = StateOf(window);
-  if (!state) {
-    if (message != WM_CREATE) return DefWindowProc(window, message, wParam, lParam);
-    SetWindowUserData(window, reinterpret_cast<uintptr_t>(new StaticState));
-    return 0;
-  }
-  switch (message) {
-    case WM_NCDESTROY:
-      if (state->ownsImage && state->image) DisposeImage(state->image);
-      SetWindowUserData(window, 0);
-      delete state;
-      return DefWindowProc(window, message, wParam, lParam);
-    case WM_PAINT: OnPaint(window, state); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_SETTEXT: {
-      // The same text again changes nothing shown, so nothing is repainted (the page label
-      // is set to the same page at every search).
-      const char* text = reinterpret_cast<const char*>(lParam);
-      const bool same = GetWindowText(window) == std::string_view(text ? text : "");
-      LResult result = DefWindowProc(window, message, wParam, lParam);
-      if (!same) Repaint(window, state);
-      return result;
-    }
-    case WM_SETFONT:
-      state->font = Hfont(wParam);
-      if (lParam) Repaint(window, state);
-      return 0;
-    case WM_GETFONT: return LResult(state->font);
-    case WM_ENABLE:
-    case WM_SIZE:
-    case WM_STYLECHANGED: Repaint(window, state); return 0;
-    case WM_NCHITTEST:
-      return (GetWindowStyle(window) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
-    case WM_LBUTTONDOWN:
-      if (GetWindowStyle(window) & SS_NOTIFY) NotifyCommand(window, STN_CLICKED);
-      return 0;
-    case STM_SETIMAGE: return LResult(SetImage(window, state, Himage(lParam), false));
-    case STM_GETIMAGE: return LResult(state->image);
-    case STM_SETPICTUREDATA: {
-      const auto* bytes = reinterpret_cast<const std::string_view*>(lParam);
-      Himage image = bytes ? DecodePicture(window, *bytes) : 0;
-      SetImage(window, state, image, true);
-      return image != 0;
-    }
-    default: return DefWindowProc(window, message, wParam, lParam);
-  }
+  return ControlState<StaticState>::Procedure(window, message, wParam, lParam, StaticMessage);
 }
 
 }  // namespace platform
