@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/controls/control_state.h"
 #include "platform/controls/control_support.h"
 #include "platform/gdi.h"
 #include "platform/platform.h"
@@ -25,8 +27,14 @@ constexpr uintptr_t kPopTimer = 2;
 constexpr int kPaddingX = 4, kPaddingY = 2;
 constexpr int kBelowPointer = 20;  // a tip below the pointer clears the arrow cursor
 
-// Sent by a watched tool window that is going away.
-constexpr Message kToolGone = WM_USER + 0x70;
+// What a watched tool window tells its tip (wParam: the tool window). The tip reads them in
+// its own procedure, where its state is.
+enum : Message {
+  kToolGone = WM_USER + 0x70,       // the tool window is going away
+  kToolMouseMove = WM_USER + 0x71,  // lParam: the pointer, in the tool's client coordinates
+  kToolMouseLeft = WM_USER + 0x72,
+  kToolPressed = WM_USER + 0x73,    // a button pressed or the wheel turned over the tool
+};
 
 struct Tool {
   Hwnd window = 0;
@@ -54,10 +62,6 @@ struct TooltipState {
   uintptr_t hotId = 0;
 };
 
-TooltipState* StateOf(Hwnd window) {
-  return reinterpret_cast<TooltipState*>(GetWindowUserData(window));
-}
-
 Tool* FindTool(TooltipState* state, Hwnd window, uintptr_t id) {
   for (Tool& tool : state->tools) {
     if (tool.window == window && tool.id == id) return &tool;
@@ -69,7 +73,8 @@ Tool* HotTool(TooltipState* state) {
   return state->phase == Phase::Idle ? nullptr : FindTool(state, state->hotWindow, state->hotId);
 }
 
-const ToolInfo* Record(LParam lParam) {
+// A tool-info record of a known form, or null.
+const ToolInfo* ToolRecord(LParam lParam) {
   const auto* info = reinterpret_cast<const ToolInfo*>(lParam);
   if (!info || (info->size != kToolInfoSize && info->size != sizeof(ToolInfo))) return nullptr;
   return info;
@@ -142,41 +147,45 @@ Tool* ToolAt(TooltipState* state, Hwnd window, Point client) {
   return nullptr;
 }
 
-// What the tip makes of a message on its way to a watched tool window.
-void Watch(Hwnd tip, Hwnd window, Message message, LParam lParam) {
-  TooltipState* state = StateOf(tip);
-  if (!state) return;
-  switch (message) {
-    case WM_MOUSEMOVE: {
-      Tool* tool = ToolAt(state, window, PointFromLParam(lParam));
-      if (!tool) {
-        if (state->hotWindow == window) Leave(tip, state);
-      } else if (state->phase == Phase::Idle || tool->window != state->hotWindow ||
-                 tool->id != state->hotId) {
-        Enter(tip, state, *tool);
-      }
-      return;
-    }
-    case WM_MOUSELEAVE:
-      if (state->hotWindow == window) Leave(tip, state);
-      return;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_MOUSEWHEEL:
-      if (state->hotWindow == window) Suppress(tip, state);
-      return;
-    default: return;
+void OnToolMouseMove(Hwnd tip, TooltipState* state, Hwnd window, Point at) {
+  Tool* tool = ToolAt(state, window, at);
+  if (!tool) {
+    if (state->hotWindow == window) Leave(tip, state);
+  } else if (state->phase == Phase::Idle || tool->window != state->hotWindow ||
+             tool->id != state->hotId) {
+    Enter(tip, state, *tool);
   }
 }
 
-// Put in front of a TTF_SUBCLASS tool window's procedure; passes every message on.
+void OnToolMouseLeft(Hwnd tip, TooltipState* state, Hwnd window) {
+  if (state->hotWindow == window) Leave(tip, state);
+}
+
+void OnToolPressed(Hwnd tip, TooltipState* state, Hwnd window) {
+  if (state->hotWindow == window) Suppress(tip, state);
+}
+
+// What a tool window's message tells its tip; WM_NULL for nothing.
+Message TipMessageFor(Message toolMessage) {
+  switch (toolMessage) {
+    case WM_MOUSEMOVE: return kToolMouseMove;
+    case WM_MOUSELEAVE: return kToolMouseLeft;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_MOUSEWHEEL: return kToolPressed;
+    case WM_NCDESTROY: return kToolGone;
+    default: return WM_NULL;
+  }
+}
+
+// Put in front of a TTF_SUBCLASS tool window's procedure; passes every message on. A tip
+// that is gone is told nothing: a message to it does nothing.
 LResult ToolWatchProc(Hwnd window, Message message, WParam wParam, LParam lParam) {
   auto saved = reinterpret_cast<WndProc>(GetProp(window, kSavedProcKey));
   Hwnd tip = Hwnd(GetProp(window, kWatcherKey));
-  if (tip && IsWindow(tip)) {
-    Watch(tip, window, message, lParam);
-    if (message == WM_NCDESTROY) Send(tip, kToolGone, WParam(window));
+  if (Message told = TipMessageFor(message); tip && told != WM_NULL) {
+    Send(tip, told, WParam(window), lParam);
   }
   return CallWindowProc(saved, window, message, wParam, lParam);
 }
@@ -188,8 +197,7 @@ void WatchWindow(Hwnd tip, Hwnd window) {
   if (previous) SetProp(window, kSavedProcKey, reinterpret_cast<uintptr_t>(previous));
 }
 
-LResult AddTool(Hwnd tip, TooltipState* state, LParam lParam) {
-  const ToolInfo* info = Record(lParam);
+LResult AddTool(Hwnd tip, TooltipState* state, const ToolInfo* info) {
   if (!info || !IsWindow(info->window)) return 0;
   Tool* tool = FindTool(state, info->window, info->id);
   if (!tool) tool = &state->tools.emplace_back();
@@ -202,8 +210,7 @@ LResult AddTool(Hwnd tip, TooltipState* state, LParam lParam) {
   return 1;
 }
 
-LResult UpdateText(Hwnd tip, TooltipState* state, LParam lParam) {
-  const ToolInfo* info = Record(lParam);
+LResult UpdateText(Hwnd tip, TooltipState* state, const ToolInfo* info) {
   if (!info) return 0;
   Tool* tool = FindTool(state, info->window, info->id);
   if (!tool) return 0;
@@ -221,8 +228,7 @@ LResult DeleteTool(Hwnd tip, TooltipState* state, Hwnd window, uintptr_t id, boo
   return before != state->tools.size();
 }
 
-LResult GetText(TooltipState* state, WParam size, LParam lParam) {
-  const ToolInfo* info = Record(lParam);
+LResult GetText(TooltipState* state, size_t size, const ToolInfo* info) {
   if (!info || !info->text || size == 0) return 0;
   Tool* tool = FindTool(state, info->window, info->id);
   std::string_view text = tool ? std::string_view(tool->text) : std::string_view();
@@ -232,7 +238,7 @@ LResult GetText(TooltipState* state, WParam size, LParam lParam) {
   return tool ? 1 : 0;
 }
 
-void OnTimer(Hwnd tip, TooltipState* state, WParam id) {
+void OnTimer(Hwnd tip, TooltipState* state, uintptr_t id) {
   KillTimer(tip, id);
   Tool* tool = HotTool(state);
   if (id == kPopTimer) {
@@ -267,52 +273,57 @@ void OnPaint(Hwnd tip, TooltipState* state) {
 
 void OnDestroy(Hwnd tip, TooltipState* state) {
   for (const Tool& tool : state->tools) {
-    if (IsWindow(tool.window) && Hwnd(GetProp(tool.window, kWatcherKey)) == tip) {
-      RemoveProp(tool.window, kWatcherKey);
-    }
+    if (Hwnd(GetProp(tool.window, kWatcherKey)) == tip) RemoveProp(tool.window, kWatcherKey);
+  }
+}
+
+int OnSetMaxWidth(TooltipState* state, int width) {
+  return std::exchange(state->maxWidth, width);
+}
+
+LResult OnDeleteTool(Hwnd tip, TooltipState* state, const ToolInfo* info) {
+  return info ? DeleteTool(tip, state, info->window, info->id, false) : 0;
+}
+
+// A tip is always a frameless popup that stays on top and has no taskbar entry, whatever
+// styles it was created with.
+void StartTip(Hwnd tip, TooltipState*, const CreateStruct&) {
+  SetWindowStyle(tip, (GetWindowStyle(tip) & ~(WS_CHILD | WS_CAPTION)) | WS_POPUP);
+  SetWindowExStyle(tip, GetWindowExStyle(tip) | WS_EX_TOPMOST | WS_EX_TOOLWINDOW);
+}
+
+LResult TooltipMessage(Hwnd window, TooltipState* state, Message message, WParam wParam,
+                       LParam lParam) {
+  switch (message) {
+    case WM_NCDESTROY:
+      OnDestroy(window, state);
+      return DefWindowProc(window, message, wParam, lParam);
+    case WM_PAINT: OnPaint(window, state); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_NCHITTEST: return HTTRANSPARENT;
+    case WM_TIMER: OnTimer(window, state, uintptr_t(wParam)); return 0;
+    case TTM_ADDTOOLA: return AddTool(window, state, ToolRecord(lParam));
+    case TTM_UPDATETIPTEXTA: return UpdateText(window, state, ToolRecord(lParam));
+    case TTM_SETMAXTIPWIDTH: return OnSetMaxWidth(state, int(lParam));
+    case TTM_DELTOOLA: return OnDeleteTool(window, state, ToolRecord(lParam));
+    case TTM_GETTEXTA: return GetText(state, size_t(wParam), ToolRecord(lParam));
+    case TTM_GETTOOLCOUNT: return LResult(state->tools.size());
+    case TTM_POP: Suppress(window, state); return 0;
+    case kToolMouseMove:
+      OnToolMouseMove(window, state, Hwnd(wParam), PointFromLParam(lParam));
+      return 0;
+    case kToolMouseLeft: OnToolMouseLeft(window, state, Hwnd(wParam)); return 0;
+    case kToolPressed: OnToolPressed(window, state, Hwnd(wParam)); return 0;
+    case kToolGone: DeleteTool(window, state, Hwnd(wParam), 0, true); return 0;
+    default: return DefWindowProc(window, message, wParam, lParam);
   }
 }
 
 }  // namespace
 
 LResult TooltipProc(Hwnd window, Message message, WParam wParam, LParam lParam) {
-  TooltipState* state = StateOf(window);
-  if (!state) {
-    if (message != WM_CREATE) return DefWindowProc(window, message, wParam, lParam);
-    // A tip is always a frameless popup that stays on top and has no taskbar entry,
-    // whatever styles it was created with.
-    SetWindowStyle(window, (GetWindowStyle(window) & ~(WS_CHILD | WS_CAPTION)) | WS_POPUP);
-    SetWindowExStyle(window, GetWindowExStyle(window) | WS_EX_TOPMOST | WS_EX_TOOLWINDOW);
-    SetWindowUserData(window, reinterpret_cast<uintptr_t>(new TooltipState));
-    return 0;
-  }
-  switch (message) {
-    case WM_NCDESTROY:
-      OnDestroy(window, state);
-      SetWindowUserData(window, 0);
-      delete state;
-      return DefWindowProc(window, message, wParam, lParam);
-    case WM_PAINT: OnPaint(window, state); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_NCHITTEST: return HTTRANSPARENT;
-    case WM_TIMER: OnTimer(window, state, wParam); return 0;
-    case TTM_ADDTOOLA: return AddTool(window, state, lParam);
-    case TTM_UPDATETIPTEXTA: return UpdateText(window, state, lParam);
-    case TTM_SETMAXTIPWIDTH: {
-      int previous = state->maxWidth;
-      state->maxWidth = int(lParam);
-      return previous;
-    }
-    case TTM_DELTOOLA: {
-      const ToolInfo* info = Record(lParam);
-      return info ? DeleteTool(window, state, info->window, info->id, false) : 0;
-    }
-    case TTM_GETTEXTA: return GetText(state, wParam, lParam);
-    case TTM_GETTOOLCOUNT: return LResult(state->tools.size());
-    case TTM_POP: Suppress(window, state); return 0;
-    case kToolGone: DeleteTool(window, state, Hwnd(wParam), 0, true); return 0;
-    default: return DefWindowProc(window, message, wParam, lParam);
-  }
+  return ControlState<TooltipState>::Procedure(window, message, wParam, lParam, TooltipMessage,
+                                               StartTip);
 }
 
 }  // namespace platform
