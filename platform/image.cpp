@@ -141,17 +141,22 @@ Status CreateBitmapFromHbitmap(Hbitmap bitmap, uintptr_t, Himage* image) {
     int width = cairo_image_surface_get_width(b->surface);
     int height = cairo_image_surface_get_height(b->surface);
     // A bitmap without a palette is plain RGB: its alpha byte is not used, so the copy is an
-    // opaque surface (which also lets it be drawn as a straight copy).
+    // opaque surface (which also lets it be drawn as a straight copy). Both formats keep a
+    // pixel in 32 bits with the same stride, so the rows are copied as they are.
     cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(copy);
       return OutOfMemory;
     }
-    cairo_t* cr = cairo_create(copy);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, b->surface, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+    cairo_surface_flush(b->surface);
+    const int sourceStride = cairo_image_surface_get_stride(b->surface);
+    const int copyStride = cairo_image_surface_get_stride(copy);
+    const unsigned char* from = cairo_image_surface_get_data(b->surface);
+    unsigned char* to = cairo_image_surface_get_data(copy);
+    for (int y = 0; width > 0 && y < height; ++y) {
+      std::memcpy(to + size_t(y) * copyStride, from + size_t(y) * sourceStride, size_t(width) * 4);
+    }
+    cairo_surface_mark_dirty(copy);
     *image = AddImage(copy, nullptr, {width, height});
     return Ok;
   });
