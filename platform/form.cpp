@@ -1,3 +1,14 @@
+// Forms built from layout tables: the registry of loaded forms and handler names, the
+// colours and commands of form controls, a dialog's keys, the two window procedures (the
+// form's and the one laid over each control) and building a form from its table.
+//
+// Sections:
+//   Registry, colours and commands
+//   Keyboard navigation
+//   Window procedures
+//   Building
+//   Public calls
+
 #include "platform/form.h"
 
 #include <map>
@@ -21,6 +32,8 @@
 
 namespace platform {
 namespace {
+
+// ---- Registry, colours and commands ---------------------------------------------------------
 
 constexpr std::string_view kFormClass = "ZezizivForm";
 
@@ -482,6 +495,8 @@ void ReportLoadFailure(const FormLayout& layout) {
 }
 
 }  // namespace
+
+// ---- Public calls ---------------------------------------------------------------------------
 
 void RegisterHandler(std::string_view name, Handler handler) {
   std::lock_guard lock(Forms().mutex);

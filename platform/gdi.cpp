@@ -1,6 +1,16 @@
 // Device contexts over cairo image surfaces, bitmaps, brushes, fonts, fills and block
 // copies. Window DCs draw into their top-level window's surface and record what they
 // changed for presenting.
+//
+// Sections (the first four inside the window system, the rest its public calls):
+//   Object tables, fonts and stock objects
+//   Saved drawing state               counted saves; what an imbalance does
+//   Device contexts                   retargeting, freeing, one drawing step
+//   Shared inside the window system   dc.h and internal.h
+//   Memory DCs and drawing objects
+//   System colours
+//   Text colours, fills and frames
+//   Block copies and pixels
 
 #include <pango/pangocairo.h>
 
@@ -18,6 +28,8 @@
 namespace platform {
 namespace internal {
 namespace {
+
+// ---- Object tables, fonts and stock objects -------------------------------------------------
 
 // The faces tried after a font's own face: the CJK faces of the desktop this program was
 // designed for, then what a Debian desktop has.
@@ -168,6 +180,8 @@ bool Draw(Hdc handle, F&& step) {
 
 }  // namespace
 
+// ---- Shared inside the window system --------------------------------------------------------
+
 cairo_t* ContextOf(DcData& dc) {
   if (dc.cr || !dc.target) return dc.cr;
   dc.cr = cairo_create(dc.target);
@@ -295,6 +309,8 @@ bool DestroyWindowDc(Hdc dc) {
 
 using namespace internal;
 
+// ---- Memory DCs and drawing objects ---------------------------------------------------------
+
 Hdc CreateCompatibleDC(Hdc) {
   return OnGui([]() -> Hdc {
     GdiTables& t = Tables();
@@ -404,6 +420,8 @@ bool DeleteObject(Hgdiobj object) {
   });
 }
 
+// ---- System colours -------------------------------------------------------------------------
+
 // The classic desktop colours the standard controls were drawn in.
 Color GetSysColor(int index) {
   switch (index) {
@@ -433,6 +451,8 @@ Color GetSysColor(int index) {
 Hbrush GetSysColorBrush(int index) {
   return index >= 0 && index < COLOR_COUNT ? Hbrush(index + 1) : 0;
 }
+
+// ---- Text colours, fills and frames ---------------------------------------------------------
 
 Color SetTextColor(Hdc dc, Color color) {
   return OnGui([=]() -> Color {
@@ -499,6 +519,8 @@ bool FrameRect(Hdc dc, const Rect& rect, Hbrush brush) {
     });
   });
 }
+
+// ---- Block copies and pixels ----------------------------------------------------------------
 
 namespace {
 

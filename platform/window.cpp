@@ -3,6 +3,23 @@
 //
 // Any message sent may destroy windows, so a Window* is never used across a Send: the code
 // looks the handle up again afterwards.
+//
+// Sections (the first five inside the window system, the rest its public calls):
+//   Class table and handles
+//   Sending, the tree and stacking
+//   Activation, focus, showing, destruction, placement   the ...Now bodies of public calls
+//   Screen positions and hit candidates
+//   Shared with the rest of the window system
+//   Classes
+//   Creation and destruction
+//   The tree
+//   Text
+//   Geometry
+//   Visibility, enabling, styles
+//   Procedures, properties, per-window data
+//   Activation, focus, capture, leave tracking
+//   Timers
+//   The default procedure
 
 #include "platform/window.h"
 
@@ -17,6 +34,8 @@
 namespace platform {
 namespace internal {
 namespace {
+
+// ---- Class table and handles ----------------------------------------------------------------
 
 struct ClassTable {
   std::mutex mutex;
@@ -37,6 +56,8 @@ std::string Lower(std::string_view s) {
 // Handles are never reused while the process runs, across restarts of the window system
 // too. They start above the special values of SetWindowPos.
 std::atomic<Hwnd> nextHandle{0x10};
+
+// ---- Sending, the tree and stacking ---------------------------------------------------------
 
 LResult SendNow(Hwnd window, Message message, WParam wParam = 0, LParam lParam = 0) {
   Window* w = Find(window);
@@ -102,6 +123,9 @@ void ForgetInputState(Hwnd window) {
   if (c.hover && InSubtree(window, c.hover)) c.hover = 0;
   if (c.move.window == window) c.move = {};
 }
+
+// ---- Activation, focus, showing, destruction, placement -------------------------------------
+// The bodies of the public calls, run on the GUI thread (the naming rule is in internal.h).
 
 void ActivateAnother(Hwnd leaving) {
   Context& c = *Ctx();
@@ -350,6 +374,8 @@ bool SetWindowPosNow(Hwnd window, Hwnd insertAfter, int x, int y, int width, int
   return true;
 }
 
+// ---- Screen positions and hit candidates ----------------------------------------------------
+
 Point ClientScreenOrigin(const Window& w) {
   Point at{w.rect.left, w.rect.top};
   for (Window* p = Find(w.parent); p; p = Find(p->parent)) {
@@ -375,6 +401,8 @@ void HitCandidates(const Window& w, Point client, std::vector<Hwnd>& out) {
 }
 
 }  // namespace
+
+// ---- Shared with the rest of the window system ----------------------------------------------
 
 TopSurface::~TopSurface() {
   if (pixels) cairo_surface_destroy(pixels);

@@ -24,6 +24,13 @@
 //
 // The output is byte-for-byte the same on every run, so a redraw without a change of
 // this file leaves git clean.
+//
+// Sections:
+//   Colour bars
+//   The icon picture
+//   256 colours
+//   Icon file
+//   Writing every picture
 
 #include "tools/skin_pictures.h"
 
@@ -50,8 +57,7 @@ struct Rgb {
   uint8_t r, g, b;
 };
 
-// ---------------------------------------------------------------------------------------
-// Colour bars
+// ---- Colour bars ----------------------------------------------------------------------------
 
 constexpr int kBarsWidth = 1027;
 constexpr int kBarsHeight = 768;
@@ -131,8 +137,8 @@ bool WriteJpegFile(const char* path, const uint8_t* rgb, int width, int height) 
   return std::fclose(file) == 0;
 }
 
-// ---------------------------------------------------------------------------------------
-// The icon picture: a blue rounded square holding a white magnifying glass.
+// ---- The icon picture -----------------------------------------------------------------------
+// A blue rounded square holding a white magnifying glass.
 
 // Straight (not premultiplied) RGBA, row by row from the top.
 struct RgbaImage {
@@ -245,8 +251,8 @@ bool WritePngFile(const fs::path& path, const RgbaImage& image) {
   return ok;
 }
 
-// ---------------------------------------------------------------------------------------
-// 256 colours: median cut over the opaque pixels. Palette entry 0 is black and stays
+// ---- 256 colours ----------------------------------------------------------------------------
+// Median cut over the opaque pixels. Palette entry 0 is black and stays
 // reserved for the transparent pixels, whose colour must be 0 under the AND mask.
 
 struct Box {
@@ -341,8 +347,8 @@ PalettedImage Quantise(const RgbaImage& image) {
   return out;
 }
 
-// ---------------------------------------------------------------------------------------
-// Icon file: a directory of entries, each a bottom-up BMP (header with doubled height,
+// ---- Icon file ------------------------------------------------------------------------------
+// A directory of entries, each a bottom-up BMP (header with doubled height,
 // colour data, then the 1-bit AND mask with rows padded to four bytes).
 
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
@@ -445,6 +451,8 @@ bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
 }
 
 }  // namespace
+
+// ---- Writing every picture ------------------------------------------------------------------
 
 int main(int argc, char** argv) {
   if (argc != 2) {

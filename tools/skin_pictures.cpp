@@ -41,8 +41,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// ---------------------------------------------------------------------------------------
-// Pictures and PNG files
+// ---- Pictures and PNG files -----------------------------------------------------------------
 
 struct Rgba {
   uint8_t r = 0, g = 0, b = 0, a = 0;
@@ -155,8 +154,7 @@ bool WritePng(const fs::path& path, const Picture& picture, PngKind kind) {
   return std::fclose(file) == 0 && written;
 }
 
-// ---------------------------------------------------------------------------------------
-// Coverage
+// ---- Coverage -------------------------------------------------------------------------------
 
 // How much of each pixel a drawing covers, 0 to 255, top row first.
 struct Coverage {
@@ -202,8 +200,8 @@ Coverage Blur(const Coverage& in) {
 // value * numerator / 255, rounded.
 uint8_t Scale255(int value, int numerator) { return uint8_t((value * numerator + 127) / 255); }
 
-// ---------------------------------------------------------------------------------------
-// Caption shade: black, the same in every column, opening clear at the top and darkening
+// ---- Caption shade --------------------------------------------------------------------------
+// Black, the same in every column, opening clear at the top and darkening
 // fastest in the upper half so the white title near the bottom always has a dark ground.
 
 constexpr int kShadeWidth = 182;
@@ -220,8 +218,8 @@ Picture DrawCaptionShade() {
   return shade;
 }
 
-// ---------------------------------------------------------------------------------------
-// Magnifying glass, 32 x 32: a ring of 20 pixels outer diameter in the upper left and a
+// ---- Magnifying glass -----------------------------------------------------------------------
+// 32 x 32: a ring of 20 pixels outer diameter in the upper left and a
 // thicker handle on the diagonal to the lower right corner.
 
 constexpr int kGlyphSide = 32;
@@ -274,8 +272,8 @@ Picture DrawSearchHover() {
   return GreyPicture(alpha, kGlassHoverGrey);
 }
 
-// ---------------------------------------------------------------------------------------
-// Play and menu, 32 x 32, white and half see-through so the preview shows through them.
+// ---- Play and menu --------------------------------------------------------------------------
+// 32 x 32, white and half see-through so the preview shows through them.
 
 constexpr int kTriangleAlpha = 191;
 constexpr int kSquareAlpha = 128;
@@ -308,8 +306,8 @@ Picture DrawMenu() {
   return menu;
 }
 
-// ---------------------------------------------------------------------------------------
-// Button faces, 64 x 27. The buttons are 60 x 28, so the texts are centred on the 60
+// ---- Button faces ---------------------------------------------------------------------------
+// 64 x 27. The buttons are 60 x 28, so the texts are centred on the 60
 // columns that show, and the face's right edge is cut off.
 
 constexpr int kFaceWidth = 64, kFaceHeight = 27;
@@ -475,8 +473,7 @@ Picture Darken(Picture picture) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------
-// WriteSkinPictures
+// ---- WriteSkinPictures ----------------------------------------------------------------------
 
 bool WriteSkinPictures(const fs::path& folder) {
   std::error_code error;

@@ -1,3 +1,14 @@
+// The real screen through SDL2 (what it covers is in sdl.h): each top-level surface an SDL
+// window, our pixels copied into its software surface, SDL events turned into ours.
+//
+// Sections:
+//   SDL values to ours
+//   Start and end
+//   Surfaces
+//   Presenting
+//   Events
+//   Mouse, clipboard and text input
+
 #include "platform/display/sdl.h"
 
 #include "platform/display/sdl_pointer.h"
@@ -11,6 +22,8 @@
 
 namespace platform::display {
 namespace {
+
+// ---- SDL values to ours ---------------------------------------------------------------------
 
 uint32_t ModifiersOf(uint16_t sdlMod) {
   uint32_t mods = 0;
@@ -92,6 +105,8 @@ constexpr int kLongestWaitMs = 250;
 
 }  // namespace
 
+// ---- Start and end --------------------------------------------------------------------------
+
 std::unique_ptr<SdlDisplay> SdlDisplay::Create(std::string* error) {
   // Set before SDL_Init: the window surface is then a plain shared-memory image instead of
   // a GL texture, which under a software renderer costs tens of milliseconds and tens of
@@ -145,6 +160,8 @@ SdlDisplay::~SdlDisplay() {
   for (auto& [cursor, sdlCursor] : cursors_) SDL_FreeCursor(sdlCursor);
   SDL_Quit();
 }
+
+// ---- Surfaces -------------------------------------------------------------------------------
 
 SdlDisplay::Surface* SdlDisplay::Find(SurfaceId surface) {
   auto it = surfaces_.find(surface);
@@ -353,6 +370,8 @@ void SdlDisplay::Minimize(SurfaceId surface) {
   if (Surface* s = Find(surface)) SDL_MinimizeWindow(s->window);
 }
 
+// ---- Presenting -----------------------------------------------------------------------------
+
 void SdlDisplay::Present(SurfaceId surface, const PixelView& pixels, const Rect* areas,
                          int count) {
   Surface* s = Find(surface);
@@ -392,6 +411,8 @@ void SdlDisplay::Present(SurfaceId surface, const PixelView& pixels, const Rect*
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
   if (!rects.empty()) SDL_UpdateWindowSurfaceRects(s->window, rects.data(), int(rects.size()));
 }
+
+// ---- Events ---------------------------------------------------------------------------------
 
 Point SdlDisplay::ScreenPoint(SurfaceId surface, int x, int y) {
   Surface* s = Find(surface);
@@ -588,6 +609,8 @@ void SdlDisplay::Wake() {
 }
 
 uint64_t SdlDisplay::NowMs() { return SDL_GetTicks64(); }
+
+// ---- Mouse, clipboard and text input --------------------------------------------------------
 
 void SdlDisplay::CaptureMouse(bool capture) { SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE); }
 

@@ -1,6 +1,15 @@
 // Searching, paging and selecting in the program's own main window on the headless display,
 // against the stand-in search service on loopback. Every search runs on a real worker thread
 // that reaches the window only through requests carried to the GUI thread.
+//
+// Sections:
+//   The fixture            the stand-in's videos, operations as a person starts them, waits
+//   First search
+//   Keyboard
+//   Paging
+//   Listing
+//   Selection
+//   Overlapping workers
 
 #include <gtest/gtest.h>
 
@@ -45,6 +54,8 @@ using platform::Hthread;
 using platform::Hwnd;
 using service::ThumbnailKind;
 using service::Video;
+
+// ---- The fixture ----------------------------------------------------------------------------
 
 // The fixed texts, byte for byte in GBK.
 const std::string kPageLabelPrefix = "\xB5\xB1\xC7\xB0\xD2\xB3\xC3\xE6\xA3\xBA";  // 当前页面：

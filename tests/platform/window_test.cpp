@@ -1,6 +1,16 @@
 // Windows and messages through the headless display: destruction, procedures and
 // subclassing, properties, geometry, focus, mouse routing, leave tracking, moving by the
 // caption, timers and the loop.
+//
+// Sections:
+//   Destruction and bad handles
+//   Procedures and subclassing
+//   Geometry, styles, z-order
+//   Focus and enabling
+//   Mouse routing
+//   Leave tracking
+//   Moving a top-level window by its body
+//   Timers and the loop
 
 #include <gtest/gtest.h>
 
@@ -14,6 +24,8 @@ namespace platform::testing {
 namespace {
 
 using Kind = display::MouseButton;
+
+// ---- Destruction and bad handles ------------------------------------------------------------
 
 std::vector<std::pair<Hwnd, Message>> DestroyEvents() {
   std::vector<std::pair<Hwnd, Message>> out;

@@ -1,5 +1,12 @@
 // The form layer on the headless display: a small form built from a table and checked
 // control by control, then driven by mouse and keys.
+//
+// Sections:
+//   The sample form
+//   Building and events
+//   Dialog keys
+//   The mouse
+//   Loading and the loop
 #include "platform/form.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +30,8 @@
 namespace {
 
 using namespace platform;
+
+// ---- The sample form ------------------------------------------------------------------------
 
 std::vector<std::string> events;  // handler names in the order they ran
 
@@ -140,6 +149,8 @@ class FormTest : public testing::Test {
 
   display::HeadlessDisplay* screen_ = nullptr;
 };
+
+// ---- Building and events --------------------------------------------------------------------
 
 TEST_F(FormTest, ControlsStandWhereTheTableSays) {
   const Hwnd window = Load();
@@ -275,6 +286,8 @@ TEST_F(FormTest, EventsReachTheirHandlersByName) {
   Click({20, 20});
   EXPECT_EQ(events, std::vector<std::string>{"Exit again"});
 }
+
+// ---- Dialog keys ----------------------------------------------------------------------------
 
 TEST_F(FormTest, TabAndShiftTabWalkTheTabStops) {
   Load();
@@ -415,28 +428,6 @@ TEST_F(FormTest, EscClosesTheWindowAndUnloadsTheForm) {
   EXPECT_NE(Control("keyword"), keyword);
 }
 
-// The program's loop ends when its last form goes, though a helper window (a tooltip
-// window, say) lives on; it is not ended by a form that goes while another stays.
-TEST_F(FormTest, TheLoopEndsWithTheLastForm) {
-  const Hwnd helper = CreateWindow(0, "Static", "", WS_POPUP, 0, 0, 10, 10, 0);
-  ASSERT_NE(helper, 0u);
-  const Hwnd main = Load();
-  Load(kAbout, main);
-  SetActiveWindow(FormWindow(kAbout));
-  RunUntilIdle();
-  events.clear();
-  screen_->PressKey(VK_ESCAPE);  // closes the about form only
-  RegisterHandler("Exit", [] {
-    Log("Exit");
-    DestroyForm(kForm);
-  });
-  screen_->Click(OnScreen({20, 20}));  // exit, once the loop runs
-  EXPECT_EQ(RunFormLoop(), 0);
-  EXPECT_EQ(events, std::vector<std::string>{"Exit"}) << "the loop ran past the first Esc";
-  EXPECT_EQ(FormWindow(kForm), 0u);
-  EXPECT_TRUE(IsWindow(helper));
-}
-
 TEST_F(FormTest, WithoutEscClosingOrADefaultButtonTheKeysGoToTheControl) {
   static constexpr ControlRow rows[] = {
       {.kind = ControlKind::Edit, .name = "first", .left = 0, .top = 0, .width = 50,
@@ -463,34 +454,7 @@ TEST_F(FormTest, WithoutEscClosingOrADefaultButtonTheKeysGoToTheControl) {
   EXPECT_EQ(GetFocus(), FindControl(moving, "first"));
 }
 
-TEST_F(FormTest, LoadingALoadedFormRestoresOrActivatesIt) {
-  const Hwnd main = Load();
-  const Hwnd about = Load(kAbout, main);
-  ASSERT_NE(about, 0u);
-  EXPECT_EQ(GetOwner(about), main);
-  const size_t windows = GetTopLevelWindows().size();
-
-  ShowWindow(about, Show::Minimize);
-  RunUntilIdle();
-  ASSERT_TRUE(IsIconic(about));
-  EXPECT_EQ(Load(kAbout, main), about);
-  EXPECT_FALSE(IsIconic(about)) << "restored";
-
-  SetActiveWindow(main);
-  RunUntilIdle();
-  EXPECT_EQ(Load(kAbout, main), about);
-  EXPECT_EQ(GetActiveWindow(), about) << "activated";
-  EXPECT_EQ(GetTopLevelWindows().size(), windows) << "no second window";
-
-  // Destroying the owner takes the owned form with it; both can be loaded again.
-  DestroyForm(kForm);
-  RunUntilIdle();
-  EXPECT_EQ(FormWindow(kAbout), 0u);
-  EXPECT_FALSE(IsWindow(about));
-  EXPECT_NE(Load(), 0u);
-  EXPECT_NE(Load(kAbout, FormWindow(kForm)), 0u);
-  EXPECT_FALSE(DestroyForm(FormLayout{}));
-}
+// ---- The mouse ------------------------------------------------------------------------------
 
 TEST_F(FormTest, TheBodyMovesTheWindowAndControlsKeepTheMouse) {
   const Hwnd window = Load();
@@ -532,6 +496,59 @@ TEST_F(FormTest, HandCursorOverItsControlOnly) {
   screen_->MoveMouse(OnScreen({80, 20}));  // ok: arrow
   RunUntilIdle();
   EXPECT_EQ(screen_->CurrentCursor(), Cursor::Arrow);
+}
+
+// ---- Loading and the loop -------------------------------------------------------------------
+
+// The program's loop ends when its last form goes, though a helper window (a tooltip
+// window, say) lives on; it is not ended by a form that goes while another stays.
+TEST_F(FormTest, TheLoopEndsWithTheLastForm) {
+  const Hwnd helper = CreateWindow(0, "Static", "", WS_POPUP, 0, 0, 10, 10, 0);
+  ASSERT_NE(helper, 0u);
+  const Hwnd main = Load();
+  Load(kAbout, main);
+  SetActiveWindow(FormWindow(kAbout));
+  RunUntilIdle();
+  events.clear();
+  screen_->PressKey(VK_ESCAPE);  // closes the about form only
+  RegisterHandler("Exit", [] {
+    Log("Exit");
+    DestroyForm(kForm);
+  });
+  screen_->Click(OnScreen({20, 20}));  // exit, once the loop runs
+  EXPECT_EQ(RunFormLoop(), 0);
+  EXPECT_EQ(events, std::vector<std::string>{"Exit"}) << "the loop ran past the first Esc";
+  EXPECT_EQ(FormWindow(kForm), 0u);
+  EXPECT_TRUE(IsWindow(helper));
+}
+
+TEST_F(FormTest, LoadingALoadedFormRestoresOrActivatesIt) {
+  const Hwnd main = Load();
+  const Hwnd about = Load(kAbout, main);
+  ASSERT_NE(about, 0u);
+  EXPECT_EQ(GetOwner(about), main);
+  const size_t windows = GetTopLevelWindows().size();
+
+  ShowWindow(about, Show::Minimize);
+  RunUntilIdle();
+  ASSERT_TRUE(IsIconic(about));
+  EXPECT_EQ(Load(kAbout, main), about);
+  EXPECT_FALSE(IsIconic(about)) << "restored";
+
+  SetActiveWindow(main);
+  RunUntilIdle();
+  EXPECT_EQ(Load(kAbout, main), about);
+  EXPECT_EQ(GetActiveWindow(), about) << "activated";
+  EXPECT_EQ(GetTopLevelWindows().size(), windows) << "no second window";
+
+  // Destroying the owner takes the owned form with it; both can be loaded again.
+  DestroyForm(kForm);
+  RunUntilIdle();
+  EXPECT_EQ(FormWindow(kAbout), 0u);
+  EXPECT_FALSE(IsWindow(about));
+  EXPECT_NE(Load(), 0u);
+  EXPECT_NE(Load(kAbout, FormWindow(kForm)), 0u);
+  EXPECT_FALSE(DestroyForm(FormLayout{}));
 }
 
 TEST_F(FormTest, AParentThatIsMissingMakesNoWindowAndIsReported) {
