@@ -222,7 +222,7 @@ Status DrawImageRect(Hgraphics graphics, Himage image, float x, float y, float w
     int iw = cairo_image_surface_get_width(surface);
     int ih = cairo_image_surface_get_height(surface);
     cairo_t* cr = DcCairo(g->second);
-    cairo_save(cr);
+    SavedState saved(*dc);
     cairo_rectangle(cr, x, y, width, height);
     if (width == float(iw) && height == float(ih)) {
       cairo_set_source_surface(cr, surface, x, y);
@@ -235,7 +235,6 @@ Status DrawImageRect(Hgraphics graphics, Himage image, float x, float y, float w
     }
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_fill(cr);
-    cairo_restore(cr);
     Rect drawn{int(std::floor(x)), int(std::floor(y)), int(std::ceil(x + width)),
                int(std::ceil(y + height))};
     MarkDrawn(*dc, &drawn);
