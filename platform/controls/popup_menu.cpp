@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/controls/button.h"
+#include "platform/controls/control_state.h"
 #include "platform/controls/control_support.h"
 #include "platform/gdi.h"
 #include "platform/messages.h"
@@ -33,7 +34,7 @@ struct MenuState {
   // The button (MK_LBUTTON or MK_RBUTTON) whose press outside closed the menu: the menu
   // stays hidden with the capture until that button comes up, so neither the press nor its
   // release reaches the window beneath.
-  WParam awaitedRelease = 0;
+  uint32_t awaitedRelease = 0;
   bool hiding = false;  // the capture goes only because the menu hides itself
   Point openedAt;
   Hfont font = 0;
@@ -42,10 +43,6 @@ struct MenuState {
 constexpr std::string_view kSavedProcKey = "PopupMenu_SavedProc";
 
 Hwnd g_openMenu = 0;  // GUI thread only
-
-MenuState* StateOf(Hwnd window) {
-  return reinterpret_cast<MenuState*>(GetWindowUserData(window));
-}
 
 const MenuItem& ItemAt(const MenuState* state, int index) { return (*state->items)[size_t(index)]; }
 int Count(const MenuState* state) { return int(state->items->size()); }
@@ -71,9 +68,10 @@ Size Layout(MenuState* state) {
   return {kFrame + kTextLeft + width + kTextRight + kFrame, y + kFrame};
 }
 
+// The item under a client point; -1 outside the menu, on a separator or on the frame.
 int ItemAtPoint(const MenuState* state, Hwnd menu, Point p) {
   Rect client = GetClientRect(menu);
-  if (p.x < kFrame || p.x >= client.right - kFrame) return -1;
+  if (!client.Contains(p) || p.x < kFrame || p.x >= client.right - kFrame) return -1;
   for (int i = 0; i < Count(state); ++i) {
     if (p.y >= state->tops[size_t(i)] && p.y < state->tops[size_t(i) + 1]) {
       return ItemAt(state, i).separator ? -1 : i;
@@ -95,7 +93,7 @@ void Close(MenuState* state, uintptr_t command) {
 }
 
 // A press outside closes the menu and is used up by it, its release too.
-void CloseByPressOutside(Hwnd menu, MenuState* state, WParam button) {
+void CloseByPressOutside(Hwnd menu, MenuState* state, uint32_t button) {
   Close(state, 0);
   state->awaitedRelease = button;
   state->hiding = true;
@@ -116,43 +114,39 @@ void MoveHighlight(Hwnd menu, MenuState* state, int step) {
   }
 }
 
-void OnMouse(Hwnd menu, MenuState* state, Message message, WParam keys, LParam lParam) {
+// While the release of a press outside is awaited, the mouse does nothing else.
+void OnMouseMove(Hwnd menu, MenuState* state, uint32_t keys, Point p) {
   if (state->awaitedRelease != 0) {
-    const bool released = (message == WM_LBUTTONUP && state->awaitedRelease == MK_LBUTTON) ||
-                          (message == WM_RBUTTONUP && state->awaitedRelease == MK_RBUTTON);
     // A move without the button held means its release went astray: wait no longer.
-    const bool upAlready = message == WM_MOUSEMOVE && !(keys & state->awaitedRelease);
-    if (released || upAlready) state->awaitedRelease = 0;
+    if (!(keys & state->awaitedRelease)) state->awaitedRelease = 0;
     return;
   }
-  Point p = PointFromLParam(lParam);
-  bool inside = GetClientRect(menu).Contains(p);
-  int item = inside ? ItemAtPoint(state, menu, p) : -1;
-  switch (message) {
-    case WM_MOUSEMOVE:
-      if (ClientToScreen(menu, p) != state->openedAt) state->armed = true;
-      Highlight(menu, state, item);
-      return;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      if (!inside) {
-        CloseByPressOutside(menu, state, message == WM_RBUTTONDOWN ? MK_RBUTTON : MK_LBUTTON);
-        return;
-      }
-      state->armed = true;
-      Highlight(menu, state, item);
-      return;
-    case WM_LBUTTONUP:
-    case WM_RBUTTONUP:
-      if (state->armed && item >= 0) Close(state, ItemAt(state, item).command);
-      return;
-    default: return;
-  }
+  if (ClientToScreen(menu, p) != state->openedAt) state->armed = true;
+  Highlight(menu, state, ItemAtPoint(state, menu, p));
 }
 
-void OnKey(Hwnd menu, MenuState* state, WParam key) {
-  switch (key) {
+// button: MK_LBUTTON or MK_RBUTTON.
+void OnButtonDown(Hwnd menu, MenuState* state, uint32_t button, Point p) {
+  if (state->awaitedRelease != 0) return;
+  if (!GetClientRect(menu).Contains(p)) {
+    CloseByPressOutside(menu, state, button);
+    return;
+  }
+  state->armed = true;
+  Highlight(menu, state, ItemAtPoint(state, menu, p));
+}
+
+void OnButtonUp(Hwnd menu, MenuState* state, uint32_t button, Point p) {
+  if (state->awaitedRelease != 0) {
+    if (button == state->awaitedRelease) state->awaitedRelease = 0;
+    return;
+  }
+  int item = ItemAtPoint(state, menu, p);
+  if (state->armed && item >= 0) Close(state, ItemAt(state, item).command);
+}
+
+void OnKey(Hwnd menu, MenuState* state, KeyStroke stroke) {
+  switch (stroke.key) {
     case VK_UP: MoveHighlight(menu, state, -1); return;
     case VK_DOWN: MoveHighlight(menu, state, +1); return;
     case VK_RETURN:
@@ -165,11 +159,17 @@ void OnKey(Hwnd menu, MenuState* state, WParam key) {
   }
   for (int i = 0; i < Count(state); ++i) {
     const MenuItem& item = ItemAt(state, i);
-    if (!item.separator && MnemonicKey(item.caption) == key) {
+    if (!item.separator && MnemonicKey(item.caption) == stroke.key) {
       Close(state, item.command);
       return;
     }
   }
+}
+
+void OnCaptureChanged(Hwnd menu, MenuState* state, Hwnd newCapture) {
+  if (newCapture == menu || state->hiding) return;
+  Close(state, 0);
+  state->awaitedRelease = 0;
 }
 
 void OnPaint(Hwnd menu, MenuState* state) {
@@ -216,39 +216,38 @@ Point PlaceOnScreen(Point at, Size size, Point pointer) {
   return at;
 }
 
-}  // namespace
-
-LResult PopupMenuProc(Hwnd window, Message message, WParam wParam, LParam lParam) {
-  MenuState* state = StateOf(window);
-  if (!state) {
-    if (message != WM_CREATE) return DefWindowProc(window, message, wParam, lParam);
-    const auto* create = reinterpret_cast<const CreateStruct*>(lParam);
-    if (!create || !create->createParam) return -1;
-    SetWindowUserData(window, reinterpret_cast<uintptr_t>(create->createParam));
-    return 0;
-  }
+// The state belongs to TrackPopupMenu, which reads the outcome once the menu is gone.
+LResult MenuMessage(Hwnd window, MenuState* state, Message message, WParam wParam,
+                    LParam lParam) {
   switch (message) {
     case WM_NCDESTROY:
-      SetWindowUserData(window, 0);  // the state belongs to TrackPopupMenu
-      state->closed = true;
+      Close(state, 0);  // a choice made before stands; otherwise the menu chose nothing
       return DefWindowProc(window, message, wParam, lParam);
     case WM_PAINT: OnPaint(window, state); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_LBUTTONUP:
-    case WM_RBUTTONUP: OnMouse(window, state, message, wParam, lParam); return 0;
-    case WM_KEYDOWN: OnKey(window, state, wParam); return 0;
-    case WM_CAPTURECHANGED:
-      if (LParam(window) != lParam && !state->hiding) {
-        Close(state, 0);
-        state->awaitedRelease = 0;
-      }
+      OnMouseMove(window, state, MouseKeysFromWParam(wParam), PointFromLParam(lParam));
       return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      OnButtonDown(window, state, MK_LBUTTON, PointFromLParam(lParam));
+      return 0;
+    case WM_RBUTTONDOWN:
+      OnButtonDown(window, state, MK_RBUTTON, PointFromLParam(lParam));
+      return 0;
+    case WM_LBUTTONUP: OnButtonUp(window, state, MK_LBUTTON, PointFromLParam(lParam)); return 0;
+    case WM_RBUTTONUP: OnButtonUp(window, state, MK_RBUTTON, PointFromLParam(lParam)); return 0;
+    case WM_KEYDOWN: OnKey(window, state, KeyFromWords(wParam, lParam)); return 0;
+    case WM_CAPTURECHANGED: OnCaptureChanged(window, state, Hwnd(lParam)); return 0;
     default: return DefWindowProc(window, message, wParam, lParam);
   }
+}
+
+}  // namespace
+
+LResult PopupMenuProc(Hwnd window, Message message, WParam wParam, LParam lParam) {
+  return ControlState<MenuState, StateOwner::Creator>::Procedure(window, message, wParam, lParam,
+                                                                 MenuMessage);
 }
 
 namespace {
@@ -309,10 +308,8 @@ uintptr_t TrackPopupMenu(const std::vector<MenuItem>& items, Point screenTopLeft
   });
   g_openMenu = 0;
   StopForwarding(keys);
-  if (IsWindow(menu)) {
-    if (GetCapture() == menu) ReleaseCapture();
-    DestroyWindow(menu);
-  }
+  if (GetCapture() == menu) ReleaseCapture();
+  DestroyWindow(menu);
   return state.chosen;
 }
 
