@@ -144,6 +144,16 @@ constexpr uint32_t MouseKeysFromWParam(WParam wParam) { return uint32_t(wParam);
 // WM_MOUSEWHEEL: the signed delta, 120 a notch away from the user.
 constexpr int WheelDeltaFromWParam(WParam wParam) { return int16_t(HighWord(wParam)); }
 
+// WM_COMMAND: who sent it and what it tells.
+struct CommandWords {
+  uintptr_t id = 0;  // the control's id
+  int code = 0;      // the notification code (BN_CLICKED, EN_CHANGE, ...)
+  Hwnd control = 0;
+};
+constexpr CommandWords CommandFromWords(WParam wParam, LParam lParam) {
+  return {LowWord(wParam), HighWord(wParam), Hwnd(lParam)};
+}
+
 // Messages whose wParam is an index (LB_SETCURSEL, LB_GETTEXT, ...): signed, so the -1 that
 // means "none" reads as -1 and no value wraps round into a valid index.
 constexpr ptrdiff_t IndexFromWParam(WParam wParam) { return ptrdiff_t(wParam); }

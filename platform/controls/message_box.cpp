@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/controls/button.h"
+#include "platform/controls/control_state.h"
 #include "platform/controls/control_support.h"
 #include "platform/controls/static_control.h"
 #include "platform/gdi.h"
@@ -26,12 +27,10 @@ struct BoxState {
   bool closed = false;
 };
 
-BoxState* StateOf(Hwnd window) { return reinterpret_cast<BoxState*>(GetWindowUserData(window)); }
-
 // Put in front of the OK button's procedure: Esc closes the box like the button does.
 LResult OkButtonProc(Hwnd button, Message message, WParam wParam, LParam lParam) {
   auto saved = reinterpret_cast<WndProc>(GetProp(button, kSavedProcKey));
-  if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
+  if (message == WM_KEYDOWN && KeyFromWords(wParam, lParam).key == VK_ESCAPE) {
     Send(GetParent(button), WM_CLOSE);
     return 0;
   }
@@ -72,28 +71,28 @@ std::vector<Hwnd> DisableOthers(Hwnd box) {
   return disabled;
 }
 
-}  // namespace
+void OnCommand(BoxState* state, CommandWords command) {
+  if (command.id == IDOK && command.code == BN_CLICKED) state->closed = true;
+}
 
-LResult MessageBoxProc(Hwnd window, Message message, WParam wParam, LParam lParam) {
-  BoxState* state = StateOf(window);
-  if (!state) {
-    if (message != WM_CREATE) return DefWindowProc(window, message, wParam, lParam);
-    const auto* create = reinterpret_cast<const CreateStruct*>(lParam);
-    if (!create || !create->createParam) return -1;
-    SetWindowUserData(window, reinterpret_cast<uintptr_t>(create->createParam));
-    return 0;
-  }
+// The state belongs to ShowMessageBox, which waits until the box is closed or gone.
+LResult BoxMessage(Hwnd window, BoxState* state, Message message, WParam wParam,
+                   LParam lParam) {
   switch (message) {
     case WM_NCDESTROY:
       state->closed = true;
-      SetWindowUserData(window, 0);  // the state belongs to ShowMessageBox
       return DefWindowProc(window, message, wParam, lParam);
-    case WM_COMMAND:
-      if (LowWord(wParam) == IDOK && HighWord(wParam) == BN_CLICKED) state->closed = true;
-      return 0;
+    case WM_COMMAND: OnCommand(state, CommandFromWords(wParam, lParam)); return 0;
     case WM_CLOSE: state->closed = true; return 0;
     default: return DefWindowProc(window, message, wParam, lParam);
   }
+}
+
+}  // namespace
+
+LResult MessageBoxProc(Hwnd window, Message message, WParam wParam, LParam lParam) {
+  return ControlState<BoxState, StateOwner::Creator>::Procedure(window, message, wParam, lParam,
+                                                                BoxMessage);
 }
 
 int ShowMessageBox(std::string_view gbkText, std::string_view gbkCaption) {
