@@ -141,6 +141,16 @@ TEST_F(ButtonPressTable, LeftButtonDown) {
          Release(in);
        },
        1, {1, 0}},
+      {"Space: nothing",
+       [&] {
+         KeyDown(VK_SPACE);
+         Press(in);
+         EXPECT_NE(GetCapture(), button) << "the Space press keeps going";
+         Release(in);
+         EXPECT_TRUE(Pushed()) << "the mouse does not end a Space press";
+         KeyUp(VK_SPACE);
+       },
+       1, {1, 0}},
   });
 }
 
