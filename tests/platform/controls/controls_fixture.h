@@ -36,6 +36,9 @@ struct ParentRecord {
   bool transparent = false;  // also set the DC's background mode to transparent
   // Runs inside the notification, on the GUI thread (a handler of the program).
   std::function<void(const Note&)> onNote;
+  // Runs inside a colour question (the note carries the WM_CTLCOLOR... message and the
+  // control, code 0), before the answer; the question is not kept in `notes`.
+  std::function<void(const Note&)> onColorQuestion;
 };
 
 inline ParentRecord& Parent() {
@@ -66,6 +69,7 @@ inline LResult ParentProc(Hwnd window, Message message, WParam wParam, LParam lP
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORSTATIC:
+      if (record.onColorQuestion) record.onColorQuestion({message, Hwnd(lParam), 0, {}});
       if (!record.brush) break;
       SetTextColor(Hdc(wParam), record.text);
       if (record.transparent) SetBkMode(Hdc(wParam), BkMode::Transparent);
