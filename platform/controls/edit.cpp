@@ -1,3 +1,11 @@
+// The edit box's procedure. After its state come the sections:
+//   Geometry           the text area, wrapped lines, positions under a point, the caret
+//   Changes            the caret, the selection and the user's edits, and the keys
+//   Mouse              presses, drags, double clicks, the capture and the wheel
+//   Paint
+//   Program requests   the messages the program sends, focus, blink, typed characters,
+//                      and the one switch
+
 #include "platform/controls/edit.h"
 
 #include <algorithm>
