@@ -14,8 +14,9 @@
 // call frees it on its way out. A handler therefore never holds freed state and needs no
 // check that its window still exists after a call that can re-enter: every call on the
 // handle of a destroyed window does nothing and answers 0, and handles are never given out
-// again. A handler checks (IsWindow) only where it must stop because the window is gone, and
-// says so there.
+// again. A paint whose colour question destroys the window goes on too: the DC of a window
+// that is gone draws nothing, and EndPaint still frees it. A handler checks (IsWindow) only
+// where it must stop because the window is gone, and says so there.
 
 #include "platform/messages.h"
 #include "platform/types.h"
