@@ -122,15 +122,15 @@ int ShowMessageBox(std::string_view gbkText, std::string_view gbkCaption) {
   ShowWindow(box, Show::Show);
   SetActiveWindow(box);
   if (ok) SetFocus(ok);
-  RunModalLoop([&] { return state.closed || !IsWindow(box); });
+  // The box closed or destroyed from anywhere marks its state closed.
+  RunModalLoop([&] { return state.closed; });
 
-  // The others come back before the box goes, so activation can return to them.
-  for (Hwnd window : disabled) {
-    if (IsWindow(window)) EnableWindow(window, true);
-  }
-  if (IsWindow(box)) DestroyWindow(box);
-  if (activeBefore && IsWindow(activeBefore)) SetActiveWindow(activeBefore);
-  if (focusBefore && IsWindow(focusBefore)) SetFocus(focusBefore);
+  // The others come back before the box goes, so activation can return to them. A window
+  // that went away meanwhile ignores the calls.
+  for (Hwnd window : disabled) EnableWindow(window, true);
+  DestroyWindow(box);
+  if (activeBefore) SetActiveWindow(activeBefore);
+  if (focusBefore) SetFocus(focusBefore);
   return IDOK;
 }
 

@@ -275,7 +275,7 @@ Hwnd ForwardKeys(Hwnd from) {
 }
 
 void StopForwarding(Hwnd from) {
-  if (!from || !IsWindow(from) || GetWindowProc(from) != KeyForwardProc) return;
+  if (!from || GetWindowProc(from) != KeyForwardProc) return;
   auto saved = reinterpret_cast<WndProc>(RemoveProp(from, kSavedProcKey));
   if (saved) SetWindowProc(from, saved);
 }
@@ -301,7 +301,8 @@ uintptr_t TrackPopupMenu(const std::vector<MenuItem>& items, Point screenTopLeft
   ShowWindow(menu, Show::ShowNoActivate);
   SetCapture(menu);
   // The menu also goes when the program loses the activation (the user turned to another
-  // program, or the window it belongs to went away).
+  // program, or the window it belongs to went away). A menu destroyed from outside ends the
+  // loop even while it awaits the release of a press.
   RunModalLoop([&] {
     return (state.closed && state.awaitedRelease == 0) || !IsWindow(menu) ||
            GetActiveWindow() != activeAtOpen;
