@@ -94,7 +94,9 @@ struct DcImbalance {
   int unrestored = 0;  // saves left when the context went; -1 for a restore without a save
 };
 using DcImbalanceReport = void (*)(const DcImbalance& imbalance);
-// Replaces how an imbalance is reported (tests record it); returns the report it replaces.
+// Replaces how an imbalance is reported; returns the report it replaces, and null puts the
+// default back. Tests record it: the project's builds, sanitizer builds included, are release
+// builds with debug information, in which the default only logs.
 DcImbalanceReport SetDcImbalanceReport(DcImbalanceReport report);
 
 }  // namespace platform::internal
