@@ -97,6 +97,7 @@ std::string AboutText() {
 // Rows in stacking order, the first on top; a parent comes after its children.
 const FormLayout& MainWindowLayout() {
   static const std::string appIcon = IconImageOfSize(ProgramIcon(), 16);
+  // clang-format off
   static const ControlRow rows[] = {
       {.kind = ControlKind::Label, .name = "loadingLabel", .left = 8, .top = 136, .width = 184,
        .height = 24, .visible = false, .text = "稍等,数据正在读取....", .textColor = kBlack,
@@ -149,6 +150,7 @@ const FormLayout& MainWindowLayout() {
        .background = kWhite, .multiLine = true, .verticalScrollBar = true,
        .border = Border::Sunken, .onTextChanged = "ListResults"},
   };
+  // clang-format on
   static const FormLayout layout{
       .text = "zeziziv",
       .width = 575,
@@ -171,6 +173,7 @@ const FormLayout& MainWindowLayout() {
 
 const FormLayout& AboutWindowLayout() {
   static const std::string aboutText = AboutText();
+  // clang-format off
   static const ControlRow rows[] = {
       {.kind = ControlKind::Label, .name = "aboutTextLabel", .left = 16, .top = 56,
        .width = 256, .height = 118, .text = aboutText, .textColor = kBlack,
@@ -186,6 +189,7 @@ const FormLayout& AboutWindowLayout() {
       {.kind = ControlKind::Picture, .name = "aboutLogoPicture", .left = 223, .top = 135,
        .width = 48, .height = 50, .picture = AboutLogoImage()},
   };
+  // clang-format on
   static const FormLayout layout{
       .text = "关于Pelora视频搜索",
       .width = 314,

@@ -51,9 +51,9 @@ void PopUpAtPointer(const Menu& menu) {
                         : platform::MenuItem::Command(i + 1, core::Utf8ToGbk(entry.caption)));
   }
   const platform::Point pointer = platform::GetCursorPos();
-  const uintptr_t chosen = platform::TrackPopupMenu(
-      items, {pointer.x + kPointerOffset, pointer.y + kPointerOffset},
-      platform::FormWindow(MainWindowLayout()));
+  const uintptr_t chosen =
+      platform::TrackPopupMenu(items, {pointer.x + kPointerOffset, pointer.y + kPointerOffset},
+                               platform::FormWindow(MainWindowLayout()));
   if (chosen == 0 || chosen > menu.entries.size()) return;
   if (void (*command)() = menu.entries[chosen - 1].command) command();
 }

@@ -120,7 +120,8 @@ void SelectResult() {
 
   // Found again by containment, not by position: the list holds titles only, and only for
   // the blocks that yield a record.
-  state.currentRecord = core::ParseRecordText(core::FirstRecordContaining(state.blocks, title, SearchBase()));
+  state.currentRecord =
+      core::ParseRecordText(core::FirstRecordContaining(state.blocks, title, SearchBase()));
 
   // No match changes nothing shown, and leaves a picture still on its way to the title
   // shown now.

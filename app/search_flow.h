@@ -4,12 +4,12 @@
 
 namespace app {
 
-void StartSearch();    // click on searchButton; start-up with a configured keyword
-void NextPage();       // click on nextPageButton
-void PreviousPage();   // click on prevPageButton
-void RunFirstSearch(); // body of the worker StartSearch starts
-void RunPageFetch();   // body of the worker NextPage and PreviousPage start
-void ListResults();    // text-changed event of resultsBuffer
-void SelectResult();   // selection event of resultList; the actions call it too
+void StartSearch();     // click on searchButton; start-up with a configured keyword
+void NextPage();        // click on nextPageButton
+void PreviousPage();    // click on prevPageButton
+void RunFirstSearch();  // body of the worker StartSearch starts
+void RunPageFetch();    // body of the worker NextPage and PreviousPage start
+void ListResults();     // text-changed event of resultsBuffer
+void SelectResult();    // selection event of resultList; the actions call it too
 
 }  // namespace app

@@ -12,12 +12,12 @@
 namespace app {
 
 struct SearchState {
-  core::ResultBlocks blocks;          // of the page listed last; GUI thread only
-  core::VideoRecord currentRecord;    // GUI thread only
-  platform::Hthread workerHandle = 0; // the newest worker; GUI thread only
+  core::ResultBlocks blocks;           // of the page listed last; GUI thread only
+  core::VideoRecord currentRecord;     // GUI thread only
+  platform::Hthread workerHandle = 0;  // the newest worker; GUI thread only
   // Written on the GUI thread, read by page workers when they reach it.
   std::atomic<int32_t> pageNumber{0};
-  core::LastRawPage lastRawPage;      // written by first-search workers
+  core::LastRawPage lastRawPage;  // written by first-search workers
 };
 
 // Creates the state with its initial values (once); start-up calls it first.

@@ -13,8 +13,8 @@ ServiceAddresses& Current() {
 }  // namespace
 
 ServiceAddresses BuiltInAddresses() {
-  return {std::string(core::SearchServiceBase()), HOME_SITE_BASE, PARSE_SERVICE_BASE,
-          SITE56_DOMAIN, YOUKU_DOMAIN};
+  return {std::string(core::SearchServiceBase()), HOME_SITE_BASE, PARSE_SERVICE_BASE, SITE56_DOMAIN,
+          YOUKU_DOMAIN};
 }
 
 void UseAddresses(ServiceAddresses addresses) { Current() = std::move(addresses); }

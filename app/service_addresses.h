@@ -8,8 +8,8 @@
 namespace app {
 
 // Scheme and host of each service, without a trailing slash.
-std::string_view SearchBase();        // the video-search service (core::SearchServiceBase by default)
-std::string_view HomeSiteBase();      // the maker's web site
+std::string_view SearchBase();    // the video-search service (core::SearchServiceBase by default)
+std::string_view HomeSiteBase();  // the maker's web site
 std::string_view ParseServiceBase();  // the video-address parsing service
 std::string_view Site56Domain();      // the domain of the video site 56, as in its links
 std::string_view YoukuDomain();       // the domain of the video site Youku, as in its links

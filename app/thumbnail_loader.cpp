@@ -113,8 +113,7 @@ platform::LResult SinkProc(platform::Hwnd window, platform::Message message,
         OnFetched(window, *loader, *reinterpret_cast<Fetched*>(lParam));
       }
       return 0;
-    default:
-      break;
+    default: break;
   }
   return platform::DefWindowProc(window, message, wParam, lParam);
 }

@@ -21,15 +21,19 @@ const char* FindScalar(const char* s, size_t n, const BytePattern& pattern, size
   std::string_view needle = pattern.bytes();
   const size_t k = needle.size();
   for (size_t i = from; i + k <= n; ++i)
-    if (s[i + pattern.first()] == needle[pattern.first()] && std::memcmp(s + i, needle.data(), k) == 0) return s + i;
+    if (s[i + pattern.first()] == needle[pattern.first()] &&
+        std::memcmp(s + i, needle.data(), k) == 0)
+      return s + i;
   return nullptr;
 }
 
 #if CORE_X86
 #define CORE_AVX512 __attribute__((target("avx512bw")))
 
-CORE_AVX512 inline uint64_t CandidatesAvx512(const char* at, __m512i atA, size_t a, __m512i atB, size_t b) {
-  return _mm512_cmpeq_epi8_mask(atA, _mm512_loadu_si512(at + a)) & _mm512_cmpeq_epi8_mask(atB, _mm512_loadu_si512(at + b));
+CORE_AVX512 inline uint64_t CandidatesAvx512(const char* at, __m512i atA, size_t a, __m512i atB,
+                                             size_t b) {
+  return _mm512_cmpeq_epi8_mask(atA, _mm512_loadu_si512(at + a)) &
+         _mm512_cmpeq_epi8_mask(atB, _mm512_loadu_si512(at + b));
 }
 
 inline const char* Verify(const char* at, uint64_t mask, std::string_view needle) {
@@ -61,7 +65,8 @@ CORE_AVX512 const char* FindAvx512(const char* s, size_t n, const BytePattern& p
       const uint64_t masks[4] = {m0, m1, m2, m3};
       for (size_t j = 0; j < 4; ++j) {
         if (masks[j] == 0) continue;
-        uint64_t both = masks[j] & _mm512_cmpeq_epi8_mask(atB, _mm512_loadu_si512(s + i + 64 * j + b));
+        uint64_t both =
+            masks[j] & _mm512_cmpeq_epi8_mask(atB, _mm512_loadu_si512(s + i + 64 * j + b));
         if (const char* hit = Verify(s + i + 64 * j, both, needle)) return hit;
       }
     }
@@ -75,7 +80,8 @@ CORE_AVX512 const char* FindAvx512(const char* s, size_t n, const BytePattern& p
     }
   }
   for (; i + k - 1 + 64 <= n; i += 64)
-    if (const char* hit = Verify(s + i, CandidatesAvx512(s + i, atA, a, atB, b), needle)) return hit;
+    if (const char* hit = Verify(s + i, CandidatesAvx512(s + i, atA, a, atB, b), needle))
+      return hit;
   // The last starts, fewer than 64, with masked loads that do not touch bytes past the end.
   size_t starts = n - k + 1 - i;
   uint64_t keep = (uint64_t{1} << starts) - 1;
@@ -84,7 +90,8 @@ CORE_AVX512 const char* FindAvx512(const char* s, size_t n, const BytePattern& p
   return Verify(s + i, mask, needle);
 }
 
-__attribute__((target("avx2"))) const char* FindAvx2(const char* s, size_t n, const BytePattern& pattern) {
+__attribute__((target("avx2"))) const char* FindAvx2(const char* s, size_t n,
+                                                     const BytePattern& pattern) {
   std::string_view needle = pattern.bytes();
   const size_t k = needle.size();
   const size_t a = pattern.first(), b = pattern.second();
@@ -94,8 +101,8 @@ __attribute__((target("avx2"))) const char* FindAvx2(const char* s, size_t n, co
   for (; i + k - 1 + 32 <= n; i += 32) {
     __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + a));
     __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + b));
-    auto mask = static_cast<uint32_t>(
-        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(atA, va), _mm256_cmpeq_epi8(atB, vb))));
+    auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(
+        _mm256_and_si256(_mm256_cmpeq_epi8(atA, va), _mm256_cmpeq_epi8(atB, vb))));
     if (const char* hit = Verify(s + i, mask, needle)) return hit;
   }
   return FindScalar(s, n, pattern, i);
@@ -111,13 +118,15 @@ const char* FindSse2(const char* s, size_t n, const BytePattern& pattern) {
   for (; i + k - 1 + 16 <= n; i += 16) {
     __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + a));
     __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + b));
-    auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(atA, va), _mm_cmpeq_epi8(atB, vb))));
+    auto mask = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(atA, va), _mm_cmpeq_epi8(atB, vb))));
     if (const char* hit = Verify(s + i, mask, needle)) return hit;
   }
   return FindScalar(s, n, pattern, i);
 }
 
-__attribute__((target("avx2"))) size_t CopyAsciiAvx2(unsigned char* t, const unsigned char* s, size_t n) {
+__attribute__((target("avx2"))) size_t CopyAsciiAvx2(unsigned char* t, const unsigned char* s,
+                                                     size_t n) {
   const __m256i zero = _mm256_setzero_si256();
   size_t i = 0;
   for (; i + 32 <= n; i += 32) {
@@ -136,13 +145,15 @@ __attribute__((target("avx2"))) size_t CopyAsciiAvx2(unsigned char* t, const uns
   return i;
 }
 
-__attribute__((target("avx2"))) const char* FindAnyAvx2(const char* s, size_t n, char a, char b, char c) {
+__attribute__((target("avx2"))) const char* FindAnyAvx2(const char* s, size_t n, char a, char b,
+                                                        char c) {
   const __m256i va = _mm256_set1_epi8(a), vb = _mm256_set1_epi8(b), vc = _mm256_set1_epi8(c);
   size_t i = 0;
   for (; i + 32 <= n; i += 32) {
     __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-    __m256i hit = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, va), _mm256_cmpeq_epi8(v, vb)),
-                                  _mm256_cmpeq_epi8(v, vc));
+    __m256i hit =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, va), _mm256_cmpeq_epi8(v, vb)),
+                        _mm256_cmpeq_epi8(v, vc));
     auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(hit));
     if (mask != 0) return s + i + __builtin_ctz(mask);
   }
@@ -173,7 +184,9 @@ CORE_AVX512 const char* FindAnyAvx512(const char* s, size_t n, char a, char b, c
   for (size_t i = 0; i < n; i += 64) {
     uint64_t keep = n - i >= 64 ? ~uint64_t{0} : (uint64_t{1} << (n - i)) - 1;
     __m512i v = _mm512_maskz_loadu_epi8(keep, s + i);
-    uint64_t hit = (_mm512_cmpeq_epi8_mask(v, va) | _mm512_cmpeq_epi8_mask(v, vb) | _mm512_cmpeq_epi8_mask(v, vc)) & keep;
+    uint64_t hit = (_mm512_cmpeq_epi8_mask(v, va) | _mm512_cmpeq_epi8_mask(v, vb) |
+                    _mm512_cmpeq_epi8_mask(v, vc)) &
+                   keep;
     if (hit != 0) return s + i + __builtin_ctzll(hit);
   }
   return nullptr;
@@ -200,8 +213,8 @@ size_t CopyAsciiWords(unsigned char* t, const unsigned char* s, size_t n) {
 ScanLevel DetectedLevel() {
 #if CORE_X86
   static const ScanLevel level = __builtin_cpu_supports("avx512bw") ? ScanLevel::Avx512
-                                 : __builtin_cpu_supports("avx2")    ? ScanLevel::Avx2
-                                                                     : ScanLevel::Sse2;
+                                 : __builtin_cpu_supports("avx2")   ? ScanLevel::Avx2
+                                                                    : ScanLevel::Sse2;
   return level;
 #else
   return ScanLevel::Scalar;

@@ -24,8 +24,10 @@ constexpr Table kTable = [] {
   for (int b = 0; b < 256; ++b) table.of[b] = 2;
   for (int b = 'A'; b <= 'Z'; ++b) table.of[b] = 3;
   for (int b = 0x80; b < 256; ++b) table.of[b] = 3;
-  for (char c : std::string_view("-._:;0123456789bfgkwxyzjq'%&#")) table.of[static_cast<unsigned char>(c)] = 1;
-  for (char c : std::string_view(" \t\r\n<>\"=/etaoinsrldchpvum")) table.of[static_cast<unsigned char>(c)] = 0;
+  for (char c : std::string_view("-._:;0123456789bfgkwxyzjq'%&#"))
+    table.of[static_cast<unsigned char>(c)] = 1;
+  for (char c : std::string_view(" \t\r\n<>\"=/etaoinsrldchpvum"))
+    table.of[static_cast<unsigned char>(c)] = 0;
   return table;
 }();
 }  // namespace byte_rank

@@ -44,7 +44,8 @@ std::optional<std::string> DecodeGbk(std::string_view gbk, bool lossy) {
     size_t length = 1;
     if (IsLeadByte(static_cast<char>(b))) {
       if (end - p >= 2 && p[1] >= gbk_tables::kFirstTrail && p[1] <= gbk_tables::kLastTrail) {
-        cp = gbk_tables::kPairs[(b - 0x81) * gbk_tables::kTrails + (p[1] - gbk_tables::kFirstTrail)];
+        cp =
+            gbk_tables::kPairs[(b - 0x81) * gbk_tables::kTrails + (p[1] - gbk_tables::kFirstTrail)];
         length = 2;
       }
     } else {
@@ -66,14 +67,29 @@ std::optional<std::string> DecodeGbk(std::string_view gbk, bool lossy) {
 // byte only, so decoding resumes at the next byte.
 char32_t DecodeUtf8(const unsigned char*& p, const unsigned char* end) {
   unsigned char b = *p;
-  if (b < 0x80) { ++p; return b; }
+  if (b < 0x80) {
+    ++p;
+    return b;
+  }
   int extra;
   char32_t cp;
   char32_t min;
-  if (b >= 0xC2 && b <= 0xDF) { extra = 1; cp = b & 0x1F; min = 0x80; }
-  else if (b >= 0xE0 && b <= 0xEF) { extra = 2; cp = b & 0x0F; min = 0x800; }
-  else if (b >= 0xF0 && b <= 0xF4) { extra = 3; cp = b & 0x07; min = 0x10000; }
-  else { ++p; return kReplacement; }
+  if (b >= 0xC2 && b <= 0xDF) {
+    extra = 1;
+    cp = b & 0x1F;
+    min = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    extra = 2;
+    cp = b & 0x0F;
+    min = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    extra = 3;
+    cp = b & 0x07;
+    min = 0x10000;
+  } else {
+    ++p;
+    return kReplacement;
+  }
   if (end - p <= extra) {
     // Too few bytes left for the whole sequence: the lead byte alone is malformed.
     ++p;
@@ -81,10 +97,16 @@ char32_t DecodeUtf8(const unsigned char*& p, const unsigned char* end) {
   }
   for (int i = 1; i <= extra; ++i) {
     unsigned char c = p[i];
-    if ((c & 0xC0) != 0x80) { ++p; return kReplacement; }
+    if ((c & 0xC0) != 0x80) {
+      ++p;
+      return kReplacement;
+    }
     cp = (cp << 6) | (c & 0x3F);
   }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { ++p; return kReplacement; }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++p;
+    return kReplacement;
+  }
   p += extra + 1;
   return cp;
 }

@@ -38,7 +38,8 @@ struct CurlLibrary {
     void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) return false;
     auto find = [&](auto& function, const char* name) {
-      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+      function =
+          reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
       return function != nullptr;
     };
     // Never closed: the library stays for the life of the process, as if linked.
@@ -63,7 +64,9 @@ class ExitGate {
   }
   // Exit handlers run last-registered first, and the TLS library registers its own when it
   // starts: so the gate registers again once libcurl is set up, to close before it.
-  static void CloseAtExit() { std::atexit([] { Instance().Close(); }); }
+  static void CloseAtExit() {
+    std::atexit([] { Instance().Close(); });
+  }
 
   bool Enter() {
     std::lock_guard lock(mutex_);
@@ -169,7 +172,9 @@ class ArrivalWatch {
  public:
   explicit ArrivalWatch(Clock::duration stallTimeout)
       : stallTimeout_(stallTimeout),
-        needed_(std::max<curl_off_t>(1, static_cast<curl_off_t>(std::ceil(std::chrono::duration<double>(stallTimeout).count())))) {}
+        needed_(std::max<curl_off_t>(
+            1, static_cast<curl_off_t>(
+                   std::ceil(std::chrono::duration<double>(stallTimeout).count())))) {}
 
   void Arrived(size_t bytes) {
     if (bytes == 0) return;

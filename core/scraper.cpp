@@ -17,7 +17,8 @@ constexpr std::string_view kSectionEnd = "<!-- video end -->";
 // Both wrapper texts end with a carriage return; the line feed behind the opening stays
 // in the section.
 constexpr BytePattern kWrapperOpening{
-    "<div class=\"sk_result\">\r\n\t\t<div class=\"sk-box\">\r\n\t\t\t<div class=\"bd\">\r\n\t\t\t\t<div class=\"sk-vlist\">\r"};
+    "<div class=\"sk_result\">\r\n\t\t<div class=\"sk-box\">\r\n\t\t\t<div "
+    "class=\"bd\">\r\n\t\t\t\t<div class=\"sk-vlist\">\r"};
 constexpr BytePattern kWrapperClosing{"\t\t\t\t</div>\r\n\t\t\t</div>\r\n\t\t</div>\r\n\t</div>\r"};
 static_assert(kWrapperOpening.bytes().size() == 97 && kWrapperClosing.bytes().size() == 41);
 constexpr std::string_view kBlockMarker = "<div class=\"v\">";
@@ -35,7 +36,8 @@ const BytePattern& RedirectPrefix(std::string_view serviceBase) {
   thread_local std::string prefix;
   thread_local BytePattern pattern{""};
   if (prefix.size() != kHead.size() + serviceBase.size() + kTail.size() ||
-      prefix.compare(kHead.size(), serviceBase.size(), serviceBase) != 0 || pattern.bytes().empty()) {
+      prefix.compare(kHead.size(), serviceBase.size(), serviceBase) != 0 ||
+      pattern.bytes().empty()) {
     prefix.assign(kHead).append(serviceBase).append(kTail);
     pattern = BytePattern(prefix);
   }
@@ -58,15 +60,22 @@ struct RecordParts {
 RecordParts PartsOf(std::string_view block, const BytePattern& redirectPrefix) {
   size_t prefixAt = textview::Find(block, redirectPrefix);
   RecordParts parts;
-  parts.thumbnail = Cut(block, textview::Find(block, kThumbnailStart), kThumbnailStart.bytes().size(),
-                        textview::Find(block, kThumbnailEnd));
+  parts.thumbnail = Cut(block, textview::Find(block, kThumbnailStart),
+                        kThumbnailStart.bytes().size(), textview::Find(block, kThumbnailEnd));
   parts.link = Cut(block, prefixAt, redirectPrefix.bytes().size(), textview::Find(block, kLinkEnd));
-  parts.title = Cut(block, textview::Find(block, kTitleStart), kTitleStart.bytes().size(), prefixAt);
+  parts.title =
+      Cut(block, textview::Find(block, kTitleStart), kTitleStart.bytes().size(), prefixAt);
   return parts;
 }
 
 void AppendRecordText(std::string& record, const RecordParts& parts) {
-  record.append("{").append(parts.thumbnail).append("|").append(parts.link).append("|").append(parts.title).append("}");
+  record.append("{")
+      .append(parts.thumbnail)
+      .append("|")
+      .append(parts.link)
+      .append("|")
+      .append(parts.title)
+      .append("}");
 }
 
 // Removes every occurrence of `sought` from `text` by the rule of ReplaceAll, in place:
@@ -76,7 +85,8 @@ void RemoveAllInPlace(std::string& text, const BytePattern& sought) {
   constexpr size_t npos = std::string_view::npos;
   size_t piece = 0;
   size_t out = npos;
-  for (size_t hit; (hit = textview::Find(text, sought, piece)) != npos; piece = hit + sought.bytes().size()) {
+  for (size_t hit; (hit = textview::Find(text, sought, piece)) != npos;
+       piece = hit + sought.bytes().size()) {
     if (out == npos) {
       out = hit;
     } else {
@@ -91,10 +101,12 @@ void RemoveAllInPlace(std::string& text, const BytePattern& sought) {
 
 // Copies `text` to `out` without the occurrences of `sought` (by the rule of
 // ReplaceAll) and notes where in `out` each removal joined the text.
-void CopyWithout(std::string& out, std::string_view text, const BytePattern& sought, std::vector<size_t>& joins) {
+void CopyWithout(std::string& out, std::string_view text, const BytePattern& sought,
+                 std::vector<size_t>& joins) {
   out.reserve(text.size());
   size_t piece = 0;
-  for (size_t hit; (hit = textview::Find(text, sought, piece)) != textview::npos; piece = hit + sought.bytes().size()) {
+  for (size_t hit; (hit = textview::Find(text, sought, piece)) != textview::npos;
+       piece = hit + sought.bytes().size()) {
     out.append(text.substr(piece, hit - piece));
     joins.push_back(out.size());
   }
@@ -108,7 +120,8 @@ void CopyWithout(std::string& out, std::string_view text, const BytePattern& sou
 // so every join and every end of an occurrence starts a character. Joins whose stretches
 // overlap (removals right behind one another) are searched as one stretch, so that no
 // byte is searched twice however many joins fall together.
-void RemoveAcrossJoins(std::string& text, const BytePattern& sought, const std::vector<size_t>& joins) {
+void RemoveAcrossJoins(std::string& text, const BytePattern& sought,
+                       const std::vector<size_t>& joins) {
   const size_t k = sought.bytes().size();
   auto stretchStart = [&](size_t join) { return join >= k ? join - k + 1 : 0; };
   std::vector<size_t> hits;
@@ -118,7 +131,8 @@ void RemoveAcrossJoins(std::string& text, const BytePattern& sought, const std::
     size_t end = joins[i] + k - 1;
     for (++i; i < joins.size() && stretchStart(joins[i]) < end; ++i) end = joins[i] + k - 1;
     std::string_view stretch = std::string_view(text).substr(0, std::min(text.size(), end));
-    for (size_t hit; from < stretch.size() && (hit = textview::Find(stretch, sought, from, resume)) != textview::npos;) {
+    for (size_t hit; from < stretch.size() &&
+                     (hit = textview::Find(stretch, sought, from, resume)) != textview::npos;) {
       hits.push_back(hit);
       resume = from = hit + k;
     }
@@ -149,7 +163,9 @@ std::string ExtractResultsBlock(std::string_view page) {
   return section;
 }
 
-ResultBlocks SplitResultBlocks(std::string_view section) { return SplitText(section, kBlockMarker); }
+ResultBlocks SplitResultBlocks(std::string_view section) {
+  return SplitText(section, kBlockMarker);
+}
 
 std::string ExtractRecordText(std::string_view block, std::string_view serviceBase) {
   std::string record;
@@ -178,7 +194,7 @@ VideoRecord ParseRecordText(std::string_view recordText) {
     size_t at = static_cast<size_t>(hit - text);
     size_t runStart = at;
     while (runStart > known && IsLeadByte(text[runStart - 1])) --runStart;
-    known = pos = at + 1;  // either way the next byte starts a character
+    known = pos = at + 1;                    // either way the next byte starts a character
     if ((at - runStart) % 2 != 0) continue;  // the second byte of a character
     flush(at);
     run = at + 1;
@@ -191,14 +207,16 @@ VideoRecord ParseRecordText(std::string_view recordText) {
   return record;
 }
 
-std::string FirstRecordContaining(const ResultBlocks& blocks, std::string_view title, std::string_view serviceBase) {
+std::string FirstRecordContaining(const ResultBlocks& blocks, std::string_view title,
+                                  std::string_view serviceBase) {
   const textview::Sought sought(title);  // prepared once for every block
   const BytePattern& redirectPrefix = RedirectPrefix(serviceBase);
   std::string record;
   for (const std::string& block : blocks) {
     const RecordParts parts = PartsOf(block, redirectPrefix);
     // A record text shorter than the title cannot hold it: not worth building.
-    if (parts.thumbnail.size() + parts.link.size() + parts.title.size() + 4 < title.size()) continue;
+    if (parts.thumbnail.size() + parts.link.size() + parts.title.size() + 4 < title.size())
+      continue;
     record.clear();
     AppendRecordText(record, parts);
     if (textview::Find(record, sought) != textview::npos) return record;
@@ -208,10 +226,13 @@ std::string FirstRecordContaining(const ResultBlocks& blocks, std::string_view t
 
 std::optional<VideoRecord> ListedRecord(std::string_view block, std::string_view serviceBase) {
   RecordParts parts = PartsOf(textview::Trim(block), RedirectPrefix(serviceBase));
-  if (parts.thumbnail.empty() && parts.link.empty() && parts.title.empty()) return std::nullopt;  // "{||}"
+  if (parts.thumbnail.empty() && parts.link.empty() && parts.title.empty())
+    return std::nullopt;  // "{||}"
   // Parts without a brace or bar byte come out of the record text exactly as they went
   // in, since each part is made of whole characters: no need to build and parse it.
-  auto plain = [](std::string_view part) { return FindAnyByte(part.data(), part.size(), '{', '}', '|') == nullptr; };
+  auto plain = [](std::string_view part) {
+    return FindAnyByte(part.data(), part.size(), '{', '}', '|') == nullptr;
+  };
   if (plain(parts.thumbnail) && plain(parts.link) && plain(parts.title)) {
     VideoRecord record;
     record.thumbnail = parts.thumbnail;

@@ -37,7 +37,8 @@ VideoRecord ParseRecordText(std::string_view recordText);
 // contains `title` (by FindText's rule), or "" when none does. An empty title is found in
 // every record text. The title is prepared for searching once, so the whole search is
 // linear in the blocks and the title.
-std::string FirstRecordContaining(const ResultBlocks& blocks, std::string_view title, std::string_view serviceBase);
+std::string FirstRecordContaining(const ResultBlocks& blocks, std::string_view title,
+                                  std::string_view serviceBase);
 
 // The listing rule: the record of a block with surrounding spaces trimmed, or nothing
 // when the block holds no part of a record ("{||}").

@@ -8,7 +8,8 @@ namespace core {
 namespace {
 
 // "抱歉，没有找到" in GBK (the third character is the full-width comma).
-constexpr std::string_view kNotFoundPhrase = "\xB1\xA7\xC7\xB8\xA3\xAC\xC3\xBB\xD3\xD0\xD5\xD2\xB5\xBD";
+constexpr std::string_view kNotFoundPhrase =
+    "\xB1\xA7\xC7\xB8\xA3\xAC\xC3\xBB\xD3\xD0\xD5\xD2\xB5\xBD";
 static_assert(kNotFoundPhrase.size() == 14);
 
 std::string SearchAddress(std::string_view keyword, std::string_view serviceBase) {
@@ -47,8 +48,10 @@ std::shared_ptr<const std::string> LastRawPage::Current() const {
   return page_;
 }
 
-SearchOutcome SearchFirstPage(std::string_view keyword, LastRawPage& lastRawPage, std::string_view serviceBase) {
-  auto raw = std::make_shared<const std::string>(RawText(HttpGet(SearchAddress(keyword, serviceBase))));
+SearchOutcome SearchFirstPage(std::string_view keyword, LastRawPage& lastRawPage,
+                              std::string_view serviceBase) {
+  auto raw =
+      std::make_shared<const std::string>(RawText(HttpGet(SearchAddress(keyword, serviceBase))));
   lastRawPage.Replace(raw);
   // Each search decodes the page it fetched itself, never the one another search stored.
   std::string page = Utf8ToAnsiText(*raw);
@@ -62,7 +65,8 @@ SearchOutcome SearchFirstPage(std::string_view keyword, LastRawPage& lastRawPage
   return outcome;
 }
 
-std::string FetchResultPage(std::string_view keyword, int pageNumber, std::string_view serviceBase) {
+std::string FetchResultPage(std::string_view keyword, int pageNumber,
+                            std::string_view serviceBase) {
   std::string address = SearchAddress(keyword, serviceBase);
   address.append("&type=0&ext=2&noqc=&curpage=");
   address.append(std::to_string(pageNumber));

@@ -28,7 +28,8 @@ bool StartsCharacter(std::string_view text, size_t at, size_t& known) {
 
 // The search of a short sought text: FindBytes finds candidates, this checks them. The
 // scraper's markers take this path thousands of times a page, so it is kept inline.
-[[gnu::always_inline]] inline size_t FindShort(std::string_view text, const BytePattern& pattern, size_t from, size_t known) {
+[[gnu::always_inline]] inline size_t FindShort(std::string_view text, const BytePattern& pattern,
+                                               size_t from, size_t known) {
   std::string_view sought = pattern.bytes();
   for (size_t pos = from; pos < text.size() && text.size() - pos >= sought.size();) {
     const char* hit = FindBytes(text.data() + pos, text.size() - pos, pattern);
@@ -66,15 +67,18 @@ size_t Find(std::string_view text, const BytePattern& pattern, size_t from, size
 
 size_t Find(std::string_view text, const Sought& sought, size_t from, size_t knownStart) {
   if (sought.bytes().empty()) return from < text.size() ? from : npos;
-  size_t known = std::min(from, knownStart);  // a character start no later than any candidate still to come
+  size_t known =
+      std::min(from, knownStart);  // a character start no later than any candidate still to come
   if (from >= text.size() || text.size() - from < sought.bytes().size()) return npos;
   if (sought.borders() == nullptr) return FindShort(text, sought.pattern(), from, known);
   // One pass for a long one, whatever the bytes: an occurrence at the second byte of a
   // character does not restart the search.
-  return sought.borders()->Find(text, from, [&](size_t at) { return StartsCharacter(text, at, known); });
+  return sought.borders()->Find(text, from,
+                                [&](size_t at) { return StartsCharacter(text, at, known); });
 }
 
-std::string_view Between(std::string_view text, std::string_view startMarker, std::string_view endMarker) {
+std::string_view Between(std::string_view text, std::string_view startMarker,
+                         std::string_view endMarker) {
   int s = FindText(text, startMarker);
   if (s == -1) return {};
   int e = FindText(text, endMarker);
@@ -118,7 +122,8 @@ std::string_view Trim(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-bool AppendReplaced(std::string& out, std::string_view text, std::string_view sought, std::string_view replacement) {
+bool AppendReplaced(std::string& out, std::string_view text, std::string_view sought,
+                    std::string_view replacement) {
   if (text.empty() || sought.empty()) {
     out.append(text);
     return false;
@@ -148,10 +153,12 @@ std::string MidText(std::string_view text, int start, int count) {
   int64_t length = static_cast<int64_t>(text.size());
   if (start < 1 || start > length || count <= 0) return {};
   int64_t available = length - start + 1;
-  return std::string(text.substr(start - 1, static_cast<size_t>(std::min<int64_t>(count, available))));
+  return std::string(
+      text.substr(start - 1, static_cast<size_t>(std::min<int64_t>(count, available))));
 }
 
-std::string ReplaceAll(std::string_view text, std::string_view sought, std::string_view replacement) {
+std::string ReplaceAll(std::string_view text, std::string_view sought,
+                       std::string_view replacement) {
   std::string out;
   textview::AppendReplaced(out, text, sought, replacement);
   return out;
@@ -182,7 +189,8 @@ std::string BytesToText(std::string_view bytes) {
   return std::string(bytes.substr(0, std::min(bytes.find('\0'), bytes.size())));
 }
 
-std::string TextBetween(std::string_view text, std::string_view startMarker, std::string_view endMarker) {
+std::string TextBetween(std::string_view text, std::string_view startMarker,
+                        std::string_view endMarker) {
   return std::string(textview::Between(text, startMarker, endMarker));
 }
 

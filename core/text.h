@@ -29,7 +29,8 @@ int FindText(std::string_view text, std::string_view sought);
 std::string MidText(std::string_view text, int start, int count);
 
 // Every occurrence of `sought`, left to right and never overlapping, replaced.
-std::string ReplaceAll(std::string_view text, std::string_view sought, std::string_view replacement);
+std::string ReplaceAll(std::string_view text, std::string_view sought,
+                       std::string_view replacement);
 
 // The pieces between delimiters. An empty text gives no pieces, an empty delimiter the
 // whole text; the piece before the first delimiter is always kept (even when empty), the
@@ -46,7 +47,8 @@ std::string BytesToText(std::string_view bytes);
 // The text strictly between the first occurrence of `startMarker` and the first
 // occurrence of `endMarker` (both searched from the start); "" when either is missing or
 // the end marker does not begin behind the start marker.
-std::string TextBetween(std::string_view text, std::string_view startMarker, std::string_view endMarker);
+std::string TextBetween(std::string_view text, std::string_view startMarker,
+                        std::string_view endMarker);
 
 // GBK text as UTF-8 with every byte written %XX (uppercase); "" for invalid GBK.
 std::string PercentEncodeUtf8(std::string_view text);
@@ -78,13 +80,16 @@ class Sought {
 // 0-based index of the first occurrence at or behind `from`, or npos. `from` must be a
 // character start, or `knownStart` one no later than `from`.
 size_t Find(std::string_view text, std::string_view sought, size_t from = 0);
-size_t Find(std::string_view text, const BytePattern& sought, size_t from = 0, size_t knownStart = npos);
+size_t Find(std::string_view text, const BytePattern& sought, size_t from = 0,
+            size_t knownStart = npos);
 size_t Find(std::string_view text, const Sought& sought, size_t from = 0, size_t knownStart = npos);
-std::string_view Between(std::string_view text, std::string_view startMarker, std::string_view endMarker);
+std::string_view Between(std::string_view text, std::string_view startMarker,
+                         std::string_view endMarker);
 std::string_view Trim(std::string_view text);
 // Appends `text` with every occurrence of `sought` replaced to `out`; tells whether
 // there was any occurrence.
-bool AppendReplaced(std::string& out, std::string_view text, std::string_view sought, std::string_view replacement);
+bool AppendReplaced(std::string& out, std::string_view text, std::string_view sought,
+                    std::string_view replacement);
 }  // namespace textview
 
 }  // namespace core

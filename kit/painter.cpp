@@ -29,8 +29,7 @@ Placed PlaceImage(Hwnd window, Himage image, Size box) {
   float imageWidth = 0, imageHeight = 0;
   GetImageDimension(image, &imageWidth, &imageHeight);
   switch (Placement(GetProp(window, kBackTypeKey))) {
-    case Placement::Stretch:
-      return {0, 0, float(box.width), float(box.height)};
+    case Placement::Stretch: return {0, 0, float(box.width), float(box.height)};
     case Placement::FitCentred: {
       const Size fit =
           FitInside(Truncate(imageWidth), Truncate(imageHeight), box.width, box.height);
@@ -38,8 +37,7 @@ Placed PlaceImage(Hwnd window, Himage image, Size box) {
               float(Truncate((box.height - fit.height) / 2.0)), float(fit.width),
               float(fit.height)};
     }
-    default:
-      return {0, 0, imageWidth, imageHeight};
+    default: return {0, 0, imageWidth, imageHeight};
   }
 }
 

@@ -40,8 +40,10 @@ void PngButton::SetImages(std::optional<platform::Himage> normal,
                           std::optional<platform::Himage> down,
                           std::optional<platform::Himage> disabled) const {
   const std::pair<std::string_view, std::optional<platform::Himage>> images[] = {
-      {kNormalImageKey, normal}, {kHoverImageKey, hover},
-      {kDownImageKey, down}, {kDisabledImageKey, disabled}};
+      {kNormalImageKey, normal},
+      {kHoverImageKey, hover},
+      {kDownImageKey, down},
+      {kDisabledImageKey, disabled}};
   for (const auto& [key, image] : images) {
     if (image) StoreImage(window_, key, *image, ImageOwner::Caller);
   }
@@ -52,8 +54,10 @@ void PngButton::SetImageData(std::optional<std::string_view> normal,
                              std::optional<std::string_view> down,
                              std::optional<std::string_view> disabled) const {
   const std::pair<std::string_view, std::optional<std::string_view>> images[] = {
-      {kNormalImageKey, normal}, {kHoverImageKey, hover},
-      {kDownImageKey, down}, {kDisabledImageKey, disabled}};
+      {kNormalImageKey, normal},
+      {kHoverImageKey, hover},
+      {kDownImageKey, down},
+      {kDisabledImageKey, disabled}};
   for (const auto& [key, bytes] : images) {
     if (bytes) StoreImage(window_, key, ImageFromBytes(*bytes), ImageOwner::Kit);
   }
@@ -89,7 +93,7 @@ void OnFocus(Hwnd window, bool gained) {
 
 // The platform's button sends this to itself while it handles a press and a release.
 void OnPushed(Hwnd window, bool pushed) {
-  const DrawState state = pushed            ? DrawState::Down
+  const DrawState state = pushed             ? DrawState::Down
                           : HasFocus(window) ? DrawState::Hover
                                              : DrawState::Normal;
   SetDrawState(window, state, Force::No);

@@ -74,8 +74,8 @@ void PngControl::Move(std::optional<int> left, std::optional<int> top, std::opti
   if (!left && !top) flags |= SWP_NOMOVE;
   if (!width && !height) flags |= SWP_NOSIZE;
   const Hwnd parent = GetParent(window_);
-  const Point now = parent ? ScreenToClient(parent, {screen.left, screen.top})
-                           : Point{screen.left, screen.top};
+  const Point now =
+      parent ? ScreenToClient(parent, {screen.left, screen.top}) : Point{screen.left, screen.top};
   SetWindowPos(window_, HWND_TOP, left.value_or(now.x), top.value_or(now.y),
                width.value_or(screen.Width()), height.value_or(screen.Height()), flags);
 }

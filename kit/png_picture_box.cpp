@@ -19,10 +19,10 @@ using platform::Message;
 using platform::WParam;
 
 platform::Hwnd PngPictureBox::Create(Hwnd parent, int left, int top, int width, int height) {
-  const Hwnd window = platform::CreateWindow(
-      platform::WS_EX_TRANSPARENT, platform::kStaticClass, kPictureBoxText,
-      platform::WS_CHILD | platform::WS_VISIBLE | platform::SS_NOTIFY, left, top, width, height,
-      parent);
+  const Hwnd window =
+      platform::CreateWindow(platform::WS_EX_TRANSPARENT, platform::kStaticClass, kPictureBoxText,
+                             platform::WS_CHILD | platform::WS_VISIBLE | platform::SS_NOTIFY, left,
+                             top, width, height, parent);
   Attach(window);
   return window;
 }
@@ -45,9 +45,7 @@ void PngPictureBox::SetBackImageData(std::string_view bytes) const {
   InvalidateInParent(window_);
 }
 
-void PngPictureBox::SetBackType(uintptr_t placement) const {
-  SetProperty(kBackTypeKey, placement);
-}
+void PngPictureBox::SetBackType(uintptr_t placement) const { SetProperty(kBackTypeKey, placement); }
 
 namespace {
 

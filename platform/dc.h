@@ -12,14 +12,14 @@
 namespace platform::internal {
 
 struct DcData {
-  Hwnd window = 0;  // window DCs: the window drawn on; 0 for memory DCs
-  Hwnd top = 0;     // window DCs: the top-level window whose surface is drawn on
-  bool dead = false;  // the window is gone: drawing does nothing
+  Hwnd window = 0;                    // window DCs: the window drawn on; 0 for memory DCs
+  Hwnd top = 0;                       // window DCs: the top-level window whose surface is drawn on
+  bool dead = false;                  // the window is gone: drawing does nothing
   cairo_surface_t* target = nullptr;  // holds a reference
-  cairo_t* cr = nullptr;  // clipped to `clip`, translated to the DC's (0, 0)
-  cairo_region_t* clip = nullptr;  // device coordinates
-  Point origin;  // the DC's (0, 0) in device coordinates
-  Hbitmap bitmap = 0;  // memory DCs
+  cairo_t* cr = nullptr;              // clipped to `clip`, translated to the DC's (0, 0)
+  cairo_region_t* clip = nullptr;     // device coordinates
+  Point origin;                       // the DC's (0, 0) in device coordinates
+  Hbitmap bitmap = 0;                 // memory DCs
   Hbrush brush = 0;
   Hfont font = 0;
   Color textColor = Rgb(0, 0, 0);
@@ -31,9 +31,9 @@ struct DcData {
 struct GdiObject {
   enum class Kind { Bitmap, Brush, Font } kind = Kind::Brush;
   bool stock = false;
-  Hdc selectedIn = 0;  // bitmaps: the memory DC holding it
+  Hdc selectedIn = 0;                  // bitmaps: the memory DC holding it
   cairo_surface_t* surface = nullptr;  // bitmaps
-  Color color = 0;  // brushes
+  Color color = 0;                     // brushes
   bool nullBrush = false;
   PangoFontDescription* font = nullptr;  // fonts
   bool underline = false;
@@ -90,7 +90,7 @@ class SavedState {
 // context goes with its saves all the same and what was drawn stays right: a drawing slip
 // must never end the program in the user's hands.
 struct DcImbalance {
-  Hwnd window = 0;  // the window of a window DC; 0 for a memory DC
+  Hwnd window = 0;     // the window of a window DC; 0 for a memory DC
   int unrestored = 0;  // saves left when the context went; -1 for a restore without a save
 };
 using DcImbalanceReport = void (*)(const DcImbalance& imbalance);

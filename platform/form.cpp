@@ -321,9 +321,7 @@ LResult FormProc(Hwnd window, Message message, WParam wParam, LParam lParam) {
       if (hit == HTCLIENT && form != nullptr && form->layout->moveByBody) return HTCAPTION;
       return hit;
     }
-    case WM_COMMAND:
-      ControlCommand(wParam, lParam);
-      return 0;
+    case WM_COMMAND: ControlCommand(wParam, lParam); return 0;
     case WM_KEYDOWN:
       if (DialogKey(window, window, wParam, lParam)) return 0;
       break;
@@ -384,7 +382,8 @@ ClassAndStyle ControlClass(const ControlRow& row, bool isDefault) {
       break;
     case ControlKind::Edit:
       made.className = kEditClass;
-      made.style = ES_LEFT | (row.multiLine ? uint32_t(ES_MULTILINE | ES_AUTOVSCROLL) : uint32_t(ES_AUTOHSCROLL));
+      made.style = ES_LEFT | (row.multiLine ? uint32_t(ES_MULTILINE | ES_AUTOVSCROLL)
+                                            : uint32_t(ES_AUTOHSCROLL));
       break;
     case ControlKind::ListBox:
       made.className = kListBoxClass;
@@ -413,8 +412,8 @@ void SetWindowIcon(Hwnd window, std::string_view iconBytes) {
   internal::Context* c = internal::Ctx();
   const display::SurfaceId surface = SurfaceOf(window);
   if (!icon || c == nullptr || c->display == nullptr || surface == 0) return;
-  c->display->SetIcon(surface, display::PixelView{icon->argb.data(), icon->width, icon->height,
-                                                  icon->width});
+  c->display->SetIcon(
+      surface, display::PixelView{icon->argb.data(), icon->width, icon->height, icon->width});
 }
 
 // Creates one control under its parent; false when it cannot be made.
@@ -536,8 +535,8 @@ Hwnd LoadForm(const FormLayout& layout, Hwnd owner) {
   }
   uint32_t style = WS_SYSMENU | (layout.minimizeBox ? uint32_t(WS_MINIMIZEBOX) : 0u);
   style |= layout.frame == FormFrame::Dialog ? WS_CAPTION : WS_POPUP;
-  const Hwnd window = CreateWindow(0, kFormClass, Gbk(layout.text), style, left, top,
-                                   layout.width, layout.height, owner);
+  const Hwnd window = CreateWindow(0, kFormClass, Gbk(layout.text), style, left, top, layout.width,
+                                   layout.height, owner);
   if (window == 0) {
     ReportLoadFailure(layout);
     return 0;
@@ -546,7 +545,8 @@ Hwnd LoadForm(const FormLayout& layout, Hwnd owner) {
     auto form = std::make_unique<FormState>();
     form->layout = &layout;
     form->window = window;
-    for (const ControlRow& row : layout.controls) form->controls.push_back({&row, 0, nullptr, false});
+    for (const ControlRow& row : layout.controls)
+      form->controls.push_back({&row, 0, nullptr, false});
     std::lock_guard lock(Forms().mutex);
     Forms().forms.push_back(std::move(form));
   }

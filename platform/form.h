@@ -47,8 +47,8 @@ enum class Border { None, Plain, Sunken };
 
 struct FontRow {
   std::string_view face{};  // tried before the standard chain of CJK faces
-  int height = 0;         // character height in pixels; 0: the default GUI font
-  int weight = 400;       // 400 normal, 700 bold
+  int height = 0;           // character height in pixels; 0: the default GUI font
+  int weight = 400;         // 400 normal, 700 bold
 };
 
 // One control. Its rectangle is in the client coordinates of its parent: the window, or
@@ -68,11 +68,11 @@ struct ControlRow {
   FontRow font{};
   Align align = Align::Left;             // labels; edit boxes are always left-aligned
   TextLayout layout = TextLayout::Wrap;  // labels
-  bool transparent = false;  // a label drawing only its text over what lies beneath
+  bool transparent = false;              // a label drawing only its text over what lies beneath
   Cursor cursor = Cursor::Arrow;
-  std::string_view picture{};  // picture boxes: encoded bytes (PNG, JPEG, BMP, icon, ...)
-  bool stretch = false;      // the picture fills the control; else natural size, top-left
-  bool multiLine = false;    // edit boxes
+  std::string_view picture{};      // picture boxes: encoded bytes (PNG, JPEG, BMP, icon, ...)
+  bool stretch = false;            // the picture fills the control; else natural size, top-left
+  bool multiLine = false;          // edit boxes
   bool verticalScrollBar = false;  // edit and list boxes
   Border border = Border::None;
   // One-line edit boxes: the button Enter presses while the box has the focus, as a click
@@ -80,7 +80,7 @@ struct ControlRow {
   std::string_view enterPresses{};
   // Handler names.
   std::string_view onClicked{};           // buttons; picture boxes and labels (they then take
-                                        // the mouse instead of letting it through)
+                                          // the mouse instead of letting it through)
   std::string_view onSelectionChanged{};  // list boxes, changed by the user
   std::string_view onTextChanged{};       // edit boxes, every write and every edit
   std::string_view onRightButtonDown{};   // any control
@@ -94,7 +94,7 @@ enum class FormFrame {
 struct FormLayout {
   std::string_view text{};  // title, or the taskbar text of a window without title bar
   int width = 0, height = 0;
-  bool centred = true;    // centred on the screen when created; else at left, top
+  bool centred = true;  // centred on the screen when created; else at left, top
   int left = 0, top = 0;
   FormFrame frame = FormFrame::None;
   bool minimizeBox = true;
@@ -102,7 +102,7 @@ struct FormLayout {
   std::string_view icon{};            // an icon file's bytes; the largest image is used
   bool moveByBody = false;  // a press on the window's own surface drags it like a title bar
   bool escCloses = true;
-  bool enterMovesFocus = false;   // Enter without a default button moves to the next tab stop
+  bool enterMovesFocus = false;      // Enter without a default button moves to the next tab stop
   std::string_view defaultButton{};  // name of the button Enter presses
   std::string_view initialFocus{};   // "" for the first tab stop
   std::string_view onCreated{};

@@ -19,7 +19,7 @@ bool StartForms(DisplayChoice choice, std::string* error) {
   if (choice == DisplayChoice::FromEnvironment) {
     const char* wanted = std::getenv("ZEZIZIV_DISPLAY");
     choice = wanted && std::string_view(wanted) == "headless" ? DisplayChoice::Headless
-                                                               : DisplayChoice::Screen;
+                                                              : DisplayChoice::Screen;
   }
   if (choice == DisplayChoice::Headless) {
     if (StartHeadless() == nullptr) {

@@ -33,7 +33,8 @@ namespace {
 
 // The faces tried after a font's own face: the CJK faces of the desktop this program was
 // designed for, then what a Debian desktop has.
-constexpr const char* kFaceChain = "Microsoft YaHei,WenQuanYi Micro Hei,Noto Sans CJK SC,sans-serif";
+constexpr const char* kFaceChain =
+    "Microsoft YaHei,WenQuanYi Micro Hei,Noto Sans CJK SC,sans-serif";
 
 struct GdiTables {
   std::unordered_map<Hdc, DcData> dcs;
@@ -67,9 +68,12 @@ Hgdiobj MakeFont(const FontSpec& request) {
   pango_font_description_set_family(desc, family.c_str());
   // A negative height is the character (em) height; a positive one the cell height, of which
   // the em is about 85% in the CJK faces of the chain.
-  int px = request.height < 0 ? -request.height : request.height > 0 ? (request.height * 85 + 50) / 100 : 12;
+  int px = request.height < 0   ? -request.height
+           : request.height > 0 ? (request.height * 85 + 50) / 100
+                                : 12;
   pango_font_description_set_absolute_size(desc, double(std::max(1, px)) * PANGO_SCALE);
-  pango_font_description_set_weight(desc, PangoWeight(std::clamp(request.weight ? request.weight : 400, 100, 1000)));
+  pango_font_description_set_weight(
+      desc, PangoWeight(std::clamp(request.weight ? request.weight : 400, 100, 1000)));
   pango_font_description_set_style(desc, request.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   GdiObject font;
   font.kind = GdiObject::Kind::Font;
@@ -146,9 +150,9 @@ void Retarget(DcData& dc, cairo_surface_t* target, cairo_region_t* clip) {
   dc.clip = clip;
 }
 
-
 cairo_region_t* WholeSurface(cairo_surface_t* s) {
-  cairo_rectangle_int_t r{0, 0, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)};
+  cairo_rectangle_int_t r{0, 0, cairo_image_surface_get_width(s),
+                          cairo_image_surface_get_height(s)};
   return cairo_region_create_rectangle(&r);
 }
 
@@ -243,8 +247,8 @@ void MarkDrawn(DcData& dc, const Rect* area) {
   cairo_region_get_extents(dc.clip, &extents);
   if (area) {
     cairo_region_t* r = cairo_region_create_rectangle(&extents);
-    cairo_rectangle_int_t drawn{area->left + dc.origin.x, area->top + dc.origin.y,
-                                area->Width(), area->Height()};
+    cairo_rectangle_int_t drawn{area->left + dc.origin.x, area->top + dc.origin.y, area->Width(),
+                                area->Height()};
     cairo_region_intersect_rectangle(r, &drawn);
     cairo_region_get_extents(r, &extents);
     cairo_region_destroy(r);
@@ -386,10 +390,8 @@ Hgdiobj SelectObject(Hdc dc, Hgdiobj object) {
     GdiObject* o = FindObject(object);
     if (!o) return 0;
     switch (o->kind) {
-      case GdiObject::Kind::Brush:
-        return std::exchange(d->brush, object);
-      case GdiObject::Kind::Font:
-        return std::exchange(d->font, object);
+      case GdiObject::Kind::Brush: return std::exchange(d->brush, object);
+      case GdiObject::Kind::Font: return std::exchange(d->font, object);
       case GdiObject::Kind::Bitmap: {
         if (d->window) return 0;
         if (!o->stock && o->selectedIn && o->selectedIn != dc) return 0;
@@ -571,8 +573,8 @@ bool BitBlt(Hdc destination, int x, int y, int width, int height, Hdc source, in
   });
 }
 
-bool StretchBlt(Hdc destination, int x, int y, int width, int height, Hdc source,
-                int sourceX, int sourceY, int sourceWidth, int sourceHeight, uint32_t rop) {
+bool StretchBlt(Hdc destination, int x, int y, int width, int height, Hdc source, int sourceX,
+                int sourceY, int sourceWidth, int sourceHeight, uint32_t rop) {
   return OnGui([=] {
     return Blit(destination, x, y, width, height, source, sourceX, sourceY, sourceWidth,
                 sourceHeight, rop);

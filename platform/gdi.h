@@ -52,9 +52,9 @@ enum class StockObject { NullBrush, WhiteBrush, BlackBrush, DefaultGuiFont };
 Hgdiobj GetStockObject(StockObject which);
 
 struct FontSpec {
-  std::string_view face;   // tried first, before the standard chain of CJK faces
-  int height = -12;        // negative: character height in pixels; positive: cell height
-  int weight = 400;        // 400 normal, 700 bold
+  std::string_view face;  // tried first, before the standard chain of CJK faces
+  int height = -12;       // negative: character height in pixels; positive: cell height
+  int weight = 400;       // 400 normal, 700 bold
   int charset = 134;
   bool italic = false;
   bool underline = false;
@@ -111,8 +111,8 @@ enum : uint32_t { SRCCOPY = 0x00CC0020u };
 // Copies pixels as they are (alpha included) from the source DC to the destination DC.
 bool BitBlt(Hdc destination, int x, int y, int width, int height, Hdc source, int sourceX,
             int sourceY, uint32_t rop);
-bool StretchBlt(Hdc destination, int x, int y, int width, int height, Hdc source,
-                int sourceX, int sourceY, int sourceWidth, int sourceHeight, uint32_t rop);
+bool StretchBlt(Hdc destination, int x, int y, int width, int height, Hdc source, int sourceX,
+                int sourceY, int sourceWidth, int sourceHeight, uint32_t rop);
 
 // Pixels read and written as colours; GetPixel gives CLR_INVALID outside the DC's area.
 constexpr Color CLR_INVALID = 0xFFFFFFFFu;
@@ -124,8 +124,8 @@ enum : uint32_t {
   DT_LEFT = 0x0,
   DT_CENTER = 0x1,
   DT_RIGHT = 0x2,
-  DT_VCENTER = 0x4,   // with DT_SINGLELINE
-  DT_BOTTOM = 0x8,    // with DT_SINGLELINE
+  DT_VCENTER = 0x4,  // with DT_SINGLELINE
+  DT_BOTTOM = 0x8,   // with DT_SINGLELINE
   DT_WORDBREAK = 0x10,
   DT_SINGLELINE = 0x20,
   DT_NOCLIP = 0x100,
@@ -141,7 +141,7 @@ bool TextOut(Hdc dc, int x, int y, std::string_view gbk);
 Size GetTextExtent(Hdc dc, std::string_view gbk);
 
 struct TextMetrics {
-  int height = 0;   // ascent + descent: the standard line height of the font
+  int height = 0;  // ascent + descent: the standard line height of the font
   int ascent = 0;
   int descent = 0;
   int averageCharWidth = 0;

@@ -19,7 +19,7 @@ namespace {
 struct ImageData {
   cairo_surface_t* surface = nullptr;
   Stream* stream = nullptr;  // kept while the image lives, as a loaded image may read it again
-  Size natural;  // the picture's own size; the surface holds it smaller when loaded to cover
+  Size natural;        // the picture's own size; the surface holds it smaller when loaded to cover
   uint64_t start = 0;  // where in the stream the picture begins
 };
 

@@ -44,7 +44,6 @@ Status DisposeImage(Himage image);
 Status CreateGraphicsFromHdc(Hdc dc, Hgraphics* graphics);
 Status DeleteGraphics(Hgraphics graphics);
 // Scales the whole image into the rectangle and blends it source-over.
-Status DrawImageRect(Hgraphics graphics, Himage image, float x, float y, float width,
-                     float height);
+Status DrawImageRect(Hgraphics graphics, Himage image, float x, float y, float width, float height);
 
 }  // namespace platform

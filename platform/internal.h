@@ -46,8 +46,8 @@ struct Window {
   WndProc procedure = nullptr;
   uint32_t style = 0, exStyle = 0;
   std::string text;
-  Hwnd parent = 0;  // children only
-  Hwnd owner = 0;   // top-level windows only
+  Hwnd parent = 0;             // children only
+  Hwnd owner = 0;              // top-level windows only
   std::vector<Hwnd> children;  // topmost first
   Rect rect;  // children: parent's client coordinates; top-level: screen coordinates
   uintptr_t id = 0;

@@ -198,7 +198,8 @@ int GuidFromString(std::u16string_view text, Guid* out) {
     i += 2;
   }
   Guid g;
-  g.data1 = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+  g.data1 =
+      uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
   g.data2 = uint16_t(bytes[4] << 8 | bytes[5]);
   g.data3 = uint16_t(bytes[6] << 8 | bytes[7]);
   std::copy(bytes + 8, bytes + 16, g.data4);

@@ -85,13 +85,14 @@ void MousePressed(const display::Event& e) {
   CheckLeave();
   Hwnd target = c.capture ? c.capture : hit.window;
   if (!target) return;
-  if (Window* top = TopOf(target); top && c.active != top->handle &&
-                                   !(top->exStyle & WS_EX_NOACTIVATE)) {
+  if (Window* top = TopOf(target);
+      top && c.active != top->handle && !(top->exStyle & WS_EX_NOACTIVATE)) {
     SetActiveWindowNow(top->handle);
     if (!Find(target)) return;
   }
   if (!c.capture && left && hit.code != HTCLIENT) {
-    c.input.push_back({target, WM_NCLBUTTONDOWN, WParam(hit.code), MakeLParam(e.point.x, e.point.y)});
+    c.input.push_back(
+        {target, WM_NCLBUTTONDOWN, WParam(hit.code), MakeLParam(e.point.x, e.point.y)});
     return;
   }
   if (left) PushMouse(target, WM_LBUTTONDOWN, e.point);
@@ -209,15 +210,9 @@ void HandleEvent(const display::Event& e) {
     c.modifiers = e.modifiers;
   }
   switch (e.kind) {
-    case Kind::MouseMove:
-      MouseMoved(e);
-      break;
-    case Kind::MouseDown:
-      MousePressed(e);
-      break;
-    case Kind::MouseUp:
-      MouseReleased(e);
-      break;
+    case Kind::MouseMove: MouseMoved(e); break;
+    case Kind::MouseDown: MousePressed(e); break;
+    case Kind::MouseUp: MouseReleased(e); break;
     case Kind::MouseWheel: {
       Hwnd target = HitAt(e).window;
       if (target) {
@@ -234,14 +229,12 @@ void HandleEvent(const display::Event& e) {
     case Kind::KeyUp: {
       c.modifiers = e.modifiers;
       if (Hwnd target = KeyTarget()) {
-        c.input.push_back({target, e.kind == Kind::KeyDown ? WM_KEYDOWN : WM_KEYUP, e.key,
-                           LParam(e.modifiers)});
+        c.input.push_back(
+            {target, e.kind == Kind::KeyDown ? WM_KEYDOWN : WM_KEYUP, e.key, LParam(e.modifiers)});
       }
       break;
     }
-    case Kind::TextInput:
-      TextTyped(e.text);
-      break;
+    case Kind::TextInput: TextTyped(e.text); break;
     case Kind::TextEditing: {
       bool composing = !e.text.empty();
       if (composing != c.composing) {
@@ -280,8 +273,7 @@ void HandleEvent(const display::Event& e) {
     case Kind::Exposed:
       if (Window* top = TopBySurface(e.surface)) top->surface->presentAll = true;
       break;
-    case Kind::None:
-      break;
+    case Kind::None: break;
   }
 }
 

@@ -15,45 +15,45 @@ namespace platform {
 // values other code relies on; the rest are this window system's own numbering.
 enum : Message {
   WM_NULL = 0x000,
-  WM_CREATE = 0x001,          // lParam: const CreateStruct*; -1 result cancels the creation
+  WM_CREATE = 0x001,  // lParam: const CreateStruct*; -1 result cancels the creation
   WM_DESTROY = 0x002,
-  WM_MOVE = 0x003,            // lParam: new client origin in the parent's client coordinates
-  WM_SIZE = 0x005,            // lParam: MakeLParam(width, height)
-  WM_ACTIVATE = 0x006,        // wParam: 1 activated, 0 deactivated
-  WM_SETFOCUS = 0x007,        // wParam: window that lost the focus
-  WM_KILLFOCUS = 0x008,       // wParam: window that takes the focus
-  WM_ENABLE = 0x00A,          // wParam: 1 enabled, 0 disabled
-  WM_SETTEXT = 0x00C,         // lParam: const char* (GBK, zero-ended); returns 1
-  WM_GETTEXT = 0x00D,         // wParam: buffer size, lParam: char*; returns bytes copied
-  WM_GETTEXTLENGTH = 0x00E,   // returns the text length in bytes
+  WM_MOVE = 0x003,           // lParam: new client origin in the parent's client coordinates
+  WM_SIZE = 0x005,           // lParam: MakeLParam(width, height)
+  WM_ACTIVATE = 0x006,       // wParam: 1 activated, 0 deactivated
+  WM_SETFOCUS = 0x007,       // wParam: window that lost the focus
+  WM_KILLFOCUS = 0x008,      // wParam: window that takes the focus
+  WM_ENABLE = 0x00A,         // wParam: 1 enabled, 0 disabled
+  WM_SETTEXT = 0x00C,        // lParam: const char* (GBK, zero-ended); returns 1
+  WM_GETTEXT = 0x00D,        // wParam: buffer size, lParam: char*; returns bytes copied
+  WM_GETTEXTLENGTH = 0x00E,  // returns the text length in bytes
   WM_PAINT = 0x00F,
   WM_CLOSE = 0x010,
-  WM_ERASEBKGND = 0x014,      // wParam: Hdc; nonzero result: erased
-  WM_SHOWWINDOW = 0x018,      // wParam: 1 shown, 0 hidden
-  WM_SETCURSOR = 0x020,       // wParam: window under the pointer, LowWord(lParam): hit code
-  WM_NCDESTROY = 0x082,       // the last message a window receives
-  WM_NCHITTEST = 0x084,       // lParam: screen point; returns a hit code (HT...)
+  WM_ERASEBKGND = 0x014,  // wParam: Hdc; nonzero result: erased
+  WM_SHOWWINDOW = 0x018,  // wParam: 1 shown, 0 hidden
+  WM_SETCURSOR = 0x020,   // wParam: window under the pointer, LowWord(lParam): hit code
+  WM_NCDESTROY = 0x082,   // the last message a window receives
+  WM_NCHITTEST = 0x084,   // lParam: screen point; returns a hit code (HT...)
   WM_NCPAINT = 0x085,
-  WM_NCLBUTTONDOWN = 0x0A1,   // wParam: hit code
+  WM_NCLBUTTONDOWN = 0x0A1,  // wParam: hit code
   WM_WINDOWPOSCHANGED = 0x047,
-  WM_NOTIFY = 0x04E,          // wParam: control id, lParam: NotifyHeader*
-  WM_STYLECHANGED = 0x07D,    // wParam: StyleKind::Style or StyleKind::ExStyle
-  WM_SETFONT = 0x030,         // wParam: Hfont, lParam: nonzero to repaint
+  WM_NOTIFY = 0x04E,        // wParam: control id, lParam: NotifyHeader*
+  WM_STYLECHANGED = 0x07D,  // wParam: StyleKind::Style or StyleKind::ExStyle
+  WM_SETFONT = 0x030,       // wParam: Hfont, lParam: nonzero to repaint
   WM_GETFONT = 0x031,
-  WM_KEYDOWN = 0x100,         // wParam: virtual key (VK_...), lParam: modifier bits (MOD_...)
+  WM_KEYDOWN = 0x100,  // wParam: virtual key (VK_...), lParam: modifier bits (MOD_...)
   WM_KEYUP = 0x101,
-  WM_CHAR = 0x102,            // wParam: one GBK character: a byte, or lead << 8 | trail
-  WM_IME_COMPOSITION = 0x10F, // wParam: 1 while a composition is in progress, 0 when it ends
-  WM_COMMAND = 0x111,         // wParam: MakeWParam(id, notification code), lParam: control
-  WM_TIMER = 0x113,           // wParam: timer id
-  WM_CTLCOLORMSGBOX = 0x132,  // the control-colour messages: wParam Hdc, lParam control;
-  WM_CTLCOLOREDIT = 0x133,    //   the result is the brush to fill the control with
+  WM_CHAR = 0x102,             // wParam: one GBK character: a byte, or lead << 8 | trail
+  WM_IME_COMPOSITION = 0x10F,  // wParam: 1 while a composition is in progress, 0 when it ends
+  WM_COMMAND = 0x111,          // wParam: MakeWParam(id, notification code), lParam: control
+  WM_TIMER = 0x113,            // wParam: timer id
+  WM_CTLCOLORMSGBOX = 0x132,   // the control-colour messages: wParam Hdc, lParam control;
+  WM_CTLCOLOREDIT = 0x133,     //   the result is the brush to fill the control with
   WM_CTLCOLORLISTBOX = 0x134,
   WM_CTLCOLORBTN = 0x135,
   WM_CTLCOLORDLG = 0x136,
   WM_CTLCOLORSCROLLBAR = 0x137,
   WM_CTLCOLORSTATIC = 0x138,
-  WM_MOUSEMOVE = 0x200,       // wParam: MK_... bits, lParam: client point (PointFromLParam)
+  WM_MOUSEMOVE = 0x200,  // wParam: MK_... bits, lParam: client point (PointFromLParam)
   WM_LBUTTONDOWN = 0x201,
   WM_LBUTTONUP = 0x202,
   WM_LBUTTONDBLCLK = 0x203,
@@ -62,13 +62,13 @@ enum : Message {
   WM_MOUSEWHEEL = 0x20A,      // HighWord(wParam): signed delta, 120 per notch up
   WM_CAPTURECHANGED = 0x215,  // lParam: window that takes the capture (0 for none)
   WM_MOUSELEAVE = 0x2A3,
-  WM_USER = 0x400,            // first identity a window class may use for its own messages
+  WM_USER = 0x400,  // first identity a window class may use for its own messages
 };
 
 // Control messages of the standard window classes.
 enum : Message {
   BM_GETSTATE = 0x0F2,
-  BM_SETSTATE = 0x0F3,   // wParam: 1 pressed, 0 released
+  BM_SETSTATE = 0x0F3,  // wParam: 1 pressed, 0 released
   BM_SETSTYLE = 0x0F4,
   BM_CLICK = 0x0F5,
   EM_GETSEL = 0x0B0,
@@ -115,7 +115,7 @@ enum : int {
   HTTRANSPARENT = -1,  // let the window beneath take the mouse
   HTNOWHERE = 0,
   HTCLIENT = 1,
-  HTCAPTION = 2,       // pressing here moves the top-level window
+  HTCAPTION = 2,  // pressing here moves the top-level window
 };
 
 // Mouse key bits in the wParam of mouse messages.

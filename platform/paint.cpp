@@ -224,10 +224,10 @@ void PresentDirty() {
     }
     if (areas.empty()) continue;
     cairo_surface_flush(s.pixels);
-    display::PixelView view{reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s.pixels)),
-                            cairo_image_surface_get_width(s.pixels),
-                            cairo_image_surface_get_height(s.pixels),
-                            cairo_image_surface_get_stride(s.pixels) / 4};
+    display::PixelView view{
+        reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s.pixels)),
+        cairo_image_surface_get_width(s.pixels), cairo_image_surface_get_height(s.pixels),
+        cairo_image_surface_get_stride(s.pixels) / 4};
     c.display->Present(s.id, view, areas.data(), int(areas.size()));
   }
 }

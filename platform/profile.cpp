@@ -90,8 +90,7 @@ class FileBytes {
   // Skips blanks up to the end of the line; the first byte that is not one (or '\n', or -1).
   int SkipBlanks() {
     int c;
-    while ((c = Next()) != -1 && c != '\n' && IsBlank(static_cast<unsigned char>(c))) {
-    }
+    while ((c = Next()) != -1 && c != '\n' && IsBlank(static_cast<unsigned char>(c))) {}
     return c;
   }
 
@@ -145,8 +144,8 @@ class FileBytes {
 enum class Ending { Stop, EndOfLine };
 
 struct Name {
-  std::string kept;      // the name's first bytes, leading blanks skipped
-  bool longer = false;   // something other than blanks follows what was kept
+  std::string kept;     // the name's first bytes, leading blanks skipped
+  bool longer = false;  // something other than blanks follows what was kept
   Ending ending = Ending::EndOfLine;
 };
 
@@ -214,8 +213,7 @@ std::string ReadValue(FileBytes& file) {
 
 // ---- ReadIniValue ---------------------------------------------------------------------------
 
-std::string ReadIniValue(std::string_view path, std::string_view section,
-                         std::string_view key) {
+std::string ReadIniValue(std::string_view path, std::string_view section, std::string_view key) {
   path = SkipLeading(path);
   section = SkipLeading(section);
   key = SkipLeading(key);

@@ -20,7 +20,6 @@ constexpr size_t kIniValueBuffer = 10240;
 // Memory stays bounded whatever the file holds: a line is kept only as far as it can
 // matter and the rest of it skipped. Anything but a regular file (a link to a device, a
 // FIFO) reads as no file, and no more than the first GiB of a file is read.
-std::string ReadIniValue(std::string_view path, std::string_view section,
-                         std::string_view key);
+std::string ReadIniValue(std::string_view path, std::string_view section, std::string_view key);
 
 }  // namespace platform

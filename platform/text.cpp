@@ -67,7 +67,8 @@ int DrawText(Hdc dc, std::string_view gbk, Rect* rect, uint32_t format) {
       cairo_move_to(cr, x, y);
       pango_cairo_show_layout(cr, text.layout);
       Rect drawn{std::min(x, rect->left), std::min(y, rect->top),
-                 std::max(x + logical.width, rect->right), std::max(y + logical.height, rect->bottom)};
+                 std::max(x + logical.width, rect->right),
+                 std::max(y + logical.height, rect->bottom)};
       MarkDrawn(*d, (format & DT_NOCLIP) ? &drawn : rect);
     }
     return logical.height;

@@ -116,9 +116,7 @@ void RunThenWait(std::function<void()> routine) {
 
 ThreadRecord* CurrentThreadRecord() { return current.get(); }
 
-bool IsEnded(const ThreadRecord* thread) {
-  return thread->ended.load(std::memory_order_acquire);
-}
+bool IsEnded(const ThreadRecord* thread) { return thread->ended.load(std::memory_order_acquire); }
 
 }  // namespace internal
 

@@ -8,9 +8,9 @@ namespace platform {
 
 // Handles are small integers; 0 means none. A handle is never reused while the process runs,
 // so a stale handle is simply no longer valid, and every public call checks it first.
-using Hwnd = uint32_t;      // window
-using Hdc = uint32_t;       // device context
-using Hgdiobj = uint32_t;   // any drawing object: bitmap, brush or font
+using Hwnd = uint32_t;     // window
+using Hdc = uint32_t;      // device context
+using Hgdiobj = uint32_t;  // any drawing object: bitmap, brush or font
 using Hbitmap = Hgdiobj;
 using Hbrush = Hgdiobj;
 using Hfont = Hgdiobj;

@@ -298,7 +298,7 @@ bool DestroyWindowNow(Hwnd window, bool parentGoing) {
 }
 
 bool SetWindowPosNow(Hwnd window, Hwnd insertAfter, int x, int y, int width, int height,
-               uint32_t flags) {
+                     uint32_t flags) {
   Context& c = *Ctx();
   Window* w = Find(window);
   if (!w) return false;
@@ -527,8 +527,8 @@ bool IsClassRegistered(std::string_view name) { return FindClass(name) != nullpt
 // ---- Creation and destruction --------------------------------------------------------------
 
 Hwnd CreateWindow(uint32_t exStyle, std::string_view className, std::string_view text,
-                  uint32_t style, int x, int y, int width, int height, Hwnd parent,
-                  uintptr_t id, const void* createParam) {
+                  uint32_t style, int x, int y, int width, int height, Hwnd parent, uintptr_t id,
+                  const void* createParam) {
   return OnGui([&]() -> Hwnd {
     Context* c = Ctx();
     std::shared_ptr<ClassData> windowClass = FindClass(className);
@@ -561,9 +561,8 @@ Hwnd CreateWindow(uint32_t exStyle, std::string_view className, std::string_view
       params.frame = FrameOf(style, exStyle);
       params.titleUtf8 = core::GbkToUtf8Lossy(text);
       params.topmost = exStyle & WS_EX_TOPMOST;
-      params.taskbar = (exStyle & WS_EX_APPWINDOW) ||
-                       (!(exStyle & WS_EX_TOOLWINDOW) && !owner &&
-                        params.frame != display::FrameKind::Popup);
+      params.taskbar = (exStyle & WS_EX_APPWINDOW) || (!(exStyle & WS_EX_TOOLWINDOW) && !owner &&
+                                                       params.frame != display::FrameKind::Popup);
       Window* o = Find(owner);
       params.owner = o && o->surface ? o->surface->id : 0;
       return params;
@@ -584,8 +583,9 @@ Hwnd CreateWindow(uint32_t exStyle, std::string_view className, std::string_view
     }
     std::string textCopy(text);
     std::string classCopy(className);
-    CreateStruct cs{createParam, parent ? parent : owner, id, x, y, width, height,
-                    style, exStyle, textCopy.c_str(), classCopy.c_str()};
+    CreateStruct cs{
+        createParam,      parent ? parent : owner, id, x, y, width, height, style, exStyle,
+        textCopy.c_str(), classCopy.c_str()};
     LResult created = SendNow(handle, WM_CREATE, 0, LParam(&cs));
     if (!Find(handle)) return 0;
     if (created == -1) {
@@ -608,7 +608,8 @@ Hwnd CreateWindow(uint32_t exStyle, std::string_view className, std::string_view
       }
     }
     SendNow(handle, WM_SIZE, 0, MakeLParam(made->rect.Width(), made->rect.Height()));
-    if ((made = Find(handle))) SendNow(handle, WM_MOVE, 0, MakeLParam(made->rect.left, made->rect.top));
+    if ((made = Find(handle)))
+      SendNow(handle, WM_MOVE, 0, MakeLParam(made->rect.left, made->rect.top));
     if (!Find(handle)) return 0;
     if (style & WS_VISIBLE) ShowWindowNow(handle, Show::Show);
     return Find(handle) ? handle : 0;
@@ -654,7 +655,8 @@ std::vector<Hwnd> GetChildren(Hwnd window) {
 }
 
 std::vector<Hwnd> GetTopLevelWindows() {
-  return OnGui([]() -> std::vector<Hwnd> { return Ctx() ? Ctx()->topLevels : std::vector<Hwnd>{}; });
+  return OnGui(
+      []() -> std::vector<Hwnd> { return Ctx() ? Ctx()->topLevels : std::vector<Hwnd>{}; });
 }
 
 bool IsChild(Hwnd parent, Hwnd window) {
@@ -749,7 +751,8 @@ Hwnd WindowFromPoint(Point screen) {
 
 bool SetWindowPos(Hwnd window, Hwnd insertAfter, int x, int y, int width, int height,
                   uint32_t flags) {
-  return OnGui([=] { return Ctx() && SetWindowPosNow(window, insertAfter, x, y, width, height, flags); });
+  return OnGui(
+      [=] { return Ctx() && SetWindowPosNow(window, insertAfter, x, y, width, height, flags); });
 }
 
 bool MoveWindow(Hwnd window, int x, int y, int width, int height, bool repaint) {
@@ -998,9 +1001,8 @@ bool KillTimer(Hwnd window, uintptr_t id) {
   return OnGui([=] {
     Context* c = Ctx();
     if (!c) return false;
-    return std::erase_if(c->timers, [&](const Timer& t) {
-             return t.window == window && t.id == id;
-           }) > 0;
+    return std::erase_if(c->timers,
+                         [&](const Timer& t) { return t.window == window && t.id == id; }) > 0;
   });
 }
 
@@ -1057,19 +1059,15 @@ LResult DefWindowProc(Hwnd window, Message message, WParam wParam, LParam lParam
         buffer[n] = '\0';
         return LResult(n);
       }
-      case WM_GETTEXTLENGTH:
-        return LResult(w->text.size());
-      case WM_ERASEBKGND:
-        return EraseWithClassBrush(window, Hdc(wParam));
+      case WM_GETTEXTLENGTH: return LResult(w->text.size());
+      case WM_ERASEBKGND: return EraseWithClassBrush(window, Hdc(wParam));
       case WM_PAINT: {
         PaintStruct ps;
         BeginPaint(window, &ps);
         EndPaint(window, &ps);
         return 0;
       }
-      case WM_CLOSE:
-        DestroyWindowNow(window, false);
-        return 0;
+      case WM_CLOSE: DestroyWindowNow(window, false); return 0;
       case WM_NCHITTEST: {
         Point at = PointFromLParam(lParam);
         Point origin = ClientScreenOrigin(*w);
@@ -1081,13 +1079,11 @@ LResult DefWindowProc(Hwnd window, Message message, WParam wParam, LParam lParam
           if (Window* top = TopOf(window)) StartMove(top->handle);
         }
         return 0;
-      case WM_SETCURSOR:
-        return SetCursorDefault(window, wParam, lParam);
+      case WM_SETCURSOR: return SetCursorDefault(window, wParam, lParam);
       case WM_ACTIVATE:
         if (wParam && !(c->focus && InSubtree(window, c->focus))) SetFocusNow(window);
         return 0;
-      case WM_MOUSEWHEEL:
-        return w->parent ? SendNow(w->parent, message, wParam, lParam) : 0;
+      case WM_MOUSEWHEEL: return w->parent ? SendNow(w->parent, message, wParam, lParam) : 0;
       case WM_KEYDOWN:
         // Alt+F4 asks the top-level window to close, as the desktop's shortcut does.
         if (wParam == VK_F4 && (lParam & MOD_ALT)) {
@@ -1100,10 +1096,8 @@ LResult DefWindowProc(Hwnd window, Message message, WParam wParam, LParam lParam
       case WM_CTLCOLORBTN:
       case WM_CTLCOLORDLG:
       case WM_CTLCOLORSCROLLBAR:
-      case WM_CTLCOLORSTATIC:
-        return ControlColor(message, Hdc(wParam));
-      default:
-        return 0;
+      case WM_CTLCOLORSTATIC: return ControlColor(message, Hdc(wParam));
+      default: return 0;
     }
   });
 }

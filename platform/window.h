@@ -17,7 +17,7 @@ namespace platform {
 // The low 16 bits of a style belong to the window's class (button kinds, static options);
 // the high 16 bits are the window system's.
 enum : uint32_t {
-  WS_POPUP = 0x80000000u,        // a top-level window without a frame (menus, tooltips)
+  WS_POPUP = 0x80000000u,  // a top-level window without a frame (menus, tooltips)
   WS_CHILD = 0x40000000u,
   WS_MINIMIZE = 0x20000000u,
   WS_VISIBLE = 0x10000000u,
@@ -26,7 +26,7 @@ enum : uint32_t {
   WS_CLIPCHILDREN = 0x02000000u,  // visible children are cut out of this window's drawing
   WS_CAPTION = 0x00C00000u,       // a top-level window with a title bar (dialog frame)
   WS_BORDER = 0x00800000u,
-  WS_VSCROLL = 0x00200000u,       // a vertical scroll bar, drawn by the control inside its area
+  WS_VSCROLL = 0x00200000u,  // a vertical scroll bar, drawn by the control inside its area
   WS_SYSMENU = 0x00080000u,
   WS_THICKFRAME = 0x00040000u,
   WS_MINIMIZEBOX = 0x00020000u,
@@ -39,7 +39,7 @@ enum : uint32_t {
   WS_EX_TOOLWINDOW = 0x00000080u,   // not shown in the taskbar
   WS_EX_CLIENTEDGE = 0x00000200u,   // sunken border, drawn by the control itself
   WS_EX_APPWINDOW = 0x00040000u,
-  WS_EX_NOACTIVATE = 0x08000000u,   // showing or clicking it does not activate it
+  WS_EX_NOACTIVATE = 0x08000000u,  // showing or clicking it does not activate it
 };
 
 // Class styles.
@@ -48,9 +48,9 @@ enum : uint32_t { CS_VREDRAW = 0x1, CS_HREDRAW = 0x2, CS_DBLCLKS = 0x8 };
 // ---- Classes ---------------------------------------------------------------------------
 
 struct WindowClass {
-  std::string name;           // matched case-insensitively, as class names are
+  std::string name;  // matched case-insensitively, as class names are
   WndProc procedure = nullptr;
-  uint32_t style = 0;         // CS_...
+  uint32_t style = 0;  // CS_...
   Cursor cursor = Cursor::Arrow;
   // Brush handle, or a system colour index + 1 (COLOR_BTNFACE + 1 is the dialog face);
   // 0 leaves the background unerased.
@@ -70,7 +70,7 @@ struct CreateStruct {
   uintptr_t id = 0;
   int x = 0, y = 0, width = 0, height = 0;
   uint32_t style = 0, exStyle = 0;
-  const char* text = "";       // GBK, zero-ended
+  const char* text = "";  // GBK, zero-ended
   const char* className = "";
 };
 
@@ -93,9 +93,9 @@ bool IsWindow(Hwnd window);
 
 // ---- The tree --------------------------------------------------------------------------
 
-Hwnd GetParent(Hwnd window);   // 0 for a top-level window
-Hwnd GetOwner(Hwnd window);    // 0 for a child or an unowned top-level window
-Hwnd GetTopLevel(Hwnd window); // the top-level window holding it (itself when top-level)
+Hwnd GetParent(Hwnd window);    // 0 for a top-level window
+Hwnd GetOwner(Hwnd window);     // 0 for a child or an unowned top-level window
+Hwnd GetTopLevel(Hwnd window);  // the top-level window holding it (itself when top-level)
 // Children in z-order, topmost first.
 std::vector<Hwnd> GetChildren(Hwnd window);
 // Every top-level window, topmost first.

@@ -46,7 +46,8 @@ bool IsPlainLink(std::string_view link) {
   if (link.size() == hostStart || link[hostStart] == '/') return false;
   for (unsigned char c : link) {
     if (c <= 0x20 || c >= 0x7F) return false;
-    if (std::string_view("\"'<>\\^`{|}&").find(static_cast<char>(c)) != std::string_view::npos) return false;
+    if (std::string_view("\"'<>\\^`{|}&").find(static_cast<char>(c)) != std::string_view::npos)
+      return false;
   }
   return true;
 }
@@ -64,7 +65,8 @@ std::string CheckTitle(std::string_view title) {
   for (unsigned char c : title)
     if (c < 0x20 || c == 0x7F) return "title holds a control character";
   // The program takes any page holding this phrase for a not-found page.
-  if (title.find(kNotFoundPhrase) != std::string_view::npos) return "title holds the not-found phrase";
+  if (title.find(kNotFoundPhrase) != std::string_view::npos)
+    return "title holds the not-found phrase";
   return "";
 }
 
@@ -89,14 +91,17 @@ Catalogue ParseCatalogue(std::string_view text) {
       return failed;
     };
     std::vector<std::string_view> fields = SplitTabs(line);
-    if (fields.size() != 5) return fail("expected 5 tab-separated fields, found " + std::to_string(fields.size()));
+    if (fields.size() != 5)
+      return fail("expected 5 tab-separated fields, found " + std::to_string(fields.size()));
 
     Video video;
     std::string_view id = fields[0];
     auto [idEnd, idError] = std::from_chars(id.data(), id.data() + id.size(), video.id);
-    if (id.empty() || idError != std::errc() || idEnd != id.data() + id.size() || video.id < 1 || video.id > 999999)
+    if (id.empty() || idError != std::errc() || idEnd != id.data() + id.size() || video.id < 1 ||
+        video.id > 999999)
       return fail("id must be a whole number from 1 to 999999");
-    if (!ids.insert(video.id).second) return fail("id " + std::to_string(video.id) + " given twice");
+    if (!ids.insert(video.id).second)
+      return fail("id " + std::to_string(video.id) + " given twice");
 
     if (fields[1] == "jpg") video.thumbnailKind = ThumbnailKind::Jpeg;
     else if (fields[1] == "png") video.thumbnailKind = ThumbnailKind::Png;
@@ -105,7 +110,9 @@ Catalogue ParseCatalogue(std::string_view text) {
     if (!IsDuration(fields[2])) return fail("duration must be mm:ss");
     video.duration = fields[2];
 
-    if (!IsPlainLink(fields[3])) return fail("link must be an http or https address without spaces, quotes, <>, &, | or braces");
+    if (!IsPlainLink(fields[3]))
+      return fail(
+          "link must be an http or https address without spaces, quotes, <>, &, | or braces");
     video.link = fields[3];
 
     if (std::string problem = CheckTitle(fields[4]); !problem.empty()) return fail(problem);
@@ -147,11 +154,20 @@ bool IsUtf8(std::string_view text) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     size_t length;
     char32_t value;
-    if (c < 0x80) { ++i; continue; }
-    if (c >= 0xC2 && c <= 0xDF) { length = 2; value = c & 0x1F; }
-    else if (c >= 0xE0 && c <= 0xEF) { length = 3; value = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { length = 4; value = c & 0x07; }
-    else return false;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+      value = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      value = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      value = c & 0x07;
+    } else return false;
     if (text.size() - i < length) return false;
     for (size_t k = 1; k < length; ++k) {
       unsigned char next = static_cast<unsigned char>(text[i + k]);

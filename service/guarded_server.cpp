@@ -50,7 +50,8 @@ bool WaitFor(socket_t sock, short events, Clock::time_point deadline,
     if (left <= Clock::duration::zero()) return false;
     const auto slice = std::min<Clock::duration>(left, kStopCheck);
     pollfd fd{sock, events, 0};
-    const int ready = poll(&fd, 1, int(std::chrono::ceil<std::chrono::milliseconds>(slice).count()));
+    const int ready =
+        poll(&fd, 1, int(std::chrono::ceil<std::chrono::milliseconds>(slice).count()));
     // A hang-up or an error counts as ready: the read or write that follows tells which.
     if (ready > 0) return true;
     if (ready < 0 && errno != EINTR) return false;
@@ -71,14 +72,18 @@ std::string_view BreachText(Breach breach) {
 
 bool HasBody(const httplib::Request& request) {
   return request.has_header("Transfer-Encoding") ||
-         (request.has_header("Content-Length") && request.get_header_value("Content-Length") != "0");
+         (request.has_header("Content-Length") &&
+          request.get_header_value("Content-Length") != "0");
 }
 
 class GuardedStream : public httplib::Stream {
  public:
   GuardedStream(socket_t sock, const ServingLimits& limits, std::chrono::seconds writeTimeout,
                 const std::atomic<socket_t>& listening, Connection& connection)
-      : sock_(sock), limits_(limits), writeTimeout_(writeTimeout), listening_(listening),
+      : sock_(sock),
+        limits_(limits),
+        writeTimeout_(writeTimeout),
+        listening_(listening),
         connection_(connection) {}
 
   // Waits up to `idle` for the next request to begin.
@@ -217,36 +222,41 @@ Breach GuardedServer::CurrentBreach() { return current ? current->breach : Breac
 
 bool GuardedServer::process_and_close_socket(socket_t sock) {
   Connection connection;
-  GuardedStream stream(sock, limits_, std::chrono::seconds(write_timeout_sec_), svr_sock_, connection);
+  GuardedStream stream(sock, limits_, std::chrono::seconds(write_timeout_sec_), svr_sock_,
+                       connection);
   current = &connection;
   bool served = false;
   for (size_t left = keep_alive_max_count_; left > 0; --left) {
     if (!stream.AwaitRequest(std::chrono::seconds(keep_alive_timeout_sec_))) break;
     stream.BeginRequest();
     bool clientCloses = false;
-    served = process_request(stream, left == 1, clientCloses, [&connection, this](httplib::Request& request) {
-      size_t added = 0;  // what httplib puts among the headers itself
-      for (const char* name : {"REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT"}) {
-        added += request.headers.count(name);
-      }
-      if (request.headers.size() - added > limits_.maxHeaders) connection.Note(Breach::TooManyHeaders);
-      if (HasBody(request)) connection.Note(Breach::BodySent);
-      // The reply says the connection closes; the loop below closes it.
-      if (connection.breach != Breach::None) {
-        request.headers.erase("Connection");
-        request.headers.emplace("Connection", "close");
-      }
-      // Ranges are ignored and the whole reply sent, as HTTP allows: the pages and pictures
-      // are small, and a long Range header could otherwise multiply the reply.
-      request.ranges.clear();
-    });
+    served = process_request(
+        stream, left == 1, clientCloses, [&connection, this](httplib::Request& request) {
+          size_t added = 0;  // what httplib puts among the headers itself
+          for (const char* name : {"REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT"}) {
+            added += request.headers.count(name);
+          }
+          if (request.headers.size() - added > limits_.maxHeaders)
+            connection.Note(Breach::TooManyHeaders);
+          if (HasBody(request)) connection.Note(Breach::BodySent);
+          // The reply says the connection closes; the loop below closes it.
+          if (connection.breach != Breach::None) {
+            request.headers.erase("Connection");
+            request.headers.emplace("Connection", "close");
+          }
+          // Ranges are ignored and the whole reply sent, as HTTP allows: the pages and pictures
+          // are small, and a long Range header could otherwise multiply the reply.
+          request.ranges.clear();
+        });
     if (connection.breach != Breach::None) {
       // httplib gave up before it had a request to answer: the reply is made here.
       if (stream.Written() == 0) {
         const int status = BreachStatus(connection.breach);
-        const std::string text = std::to_string(status) + " " + std::string(BreachText(connection.breach));
+        const std::string text =
+            std::to_string(status) + " " + std::string(BreachText(connection.breach));
         const std::string body = text + "\n";
-        const std::string reply = "HTTP/1.1 " + text + "\r\nContent-Type: text/plain; charset=utf-8\r\n" +
+        const std::string reply = "HTTP/1.1 " + text +
+                                  "\r\nContent-Type: text/plain; charset=utf-8\r\n" +
                                   "Content-Length: " + std::to_string(body.size()) +
                                   "\r\nConnection: close\r\n\r\n" + body;
         stream.write(reply.data(), reply.size());

@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
       if (!ParsePort(value, port)) return Usage("--port takes a number from 0 to 65535");
     } else if (flag == "--base") {
       base = value;
-      if (!service::IsServiceBase(base)) return Usage("--base takes http:// and a host, with no path or trailing slash");
+      if (!service::IsServiceBase(base))
+        return Usage("--base takes http:// and a host, with no path or trailing slash");
     } else if (flag == "--catalogue") {
       cataloguePath = value;
     } else {
@@ -80,15 +81,17 @@ int main(int argc, char** argv) {
   service::SearchServer server;
   const int bound = server.Bind(port);
   if (bound == 0) {
-    std::fprintf(stderr, "zeziziv-service: cannot listen on 127.0.0.1:%d (%s)\n", port, std::strerror(errno));
+    std::fprintf(stderr, "zeziziv-service: cannot listen on 127.0.0.1:%d (%s)\n", port,
+                 std::strerror(errno));
     return 1;
   }
   if (base.empty()) base = "http://127.0.0.1:" + std::to_string(bound);
   const size_t videoCount = catalogue.videos.size();
   const service::Site site(std::move(catalogue.videos), base);
   server.Serve(site);
-  std::fprintf(stderr, "zeziziv-service: %zu videos, listening on http://127.0.0.1:%d, links to %s\n", videoCount,
-               bound, base.c_str());
+  std::fprintf(stderr,
+               "zeziziv-service: %zu videos, listening on http://127.0.0.1:%d, links to %s\n",
+               videoCount, bound, base.c_str());
 
   int signal = 0;
   sigwait(&stopSignals, &signal);

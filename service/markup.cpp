@@ -13,12 +13,14 @@ namespace {
 constexpr std::string_view kWrapperOpening =
     "<div class=\"sk_result\">\r\n\t\t<div class=\"sk-box\">\r\n\t\t\t<div class=\"bd\">\r\n"
     "\t\t\t\t<div class=\"sk-vlist\">\r";
-constexpr std::string_view kWrapperClosing = "\t\t\t\t</div>\r\n\t\t\t</div>\r\n\t\t</div>\r\n\t</div>\r";
+constexpr std::string_view kWrapperClosing =
+    "\t\t\t\t</div>\r\n\t\t\t</div>\r\n\t\t</div>\r\n\t</div>\r";
 static_assert(kWrapperOpening.size() == 97 && kWrapperClosing.size() == 41);
 
 constexpr std::string_view kStyle =
     "<style>\r\n"
-    "body { margin: 0; font: 14px/1.5 \"Microsoft YaHei\", \"WenQuanYi Micro Hei\", sans-serif; color: #222; }\r\n"
+    "body { margin: 0; font: 14px/1.5 \"Microsoft YaHei\", \"WenQuanYi Micro Hei\", sans-serif; "
+    "color: #222; }\r\n"
     ".sk_header { background: #1f3f6e; color: #fff; padding: 10px 24px; }\r\n"
     ".sk_header a { color: #fff; margin-right: 12px; }\r\n"
     ".sk_header input { width: 320px; }\r\n"
@@ -26,10 +28,12 @@ constexpr std::string_view kStyle =
     ".sk-vlist { display: flex; flex-wrap: wrap; padding: 0 16px; }\r\n"
     ".v { width: 176px; margin: 8px; }\r\n"
     ".v-thumb { position: relative; }\r\n"
-    ".v-time { position: absolute; right: 4px; bottom: 4px; background: rgba(0,0,0,.6); color: #fff; font-size: 12px; padding: 0 3px; }\r\n"
+    ".v-time { position: absolute; right: 4px; bottom: 4px; background: rgba(0,0,0,.6); color: "
+    "#fff; font-size: 12px; padding: 0 3px; }\r\n"
     ".v-meta-title a { color: #1f3f6e; }\r\n"
     ".v-meta-entry { color: #888; font-size: 12px; }\r\n"
-    ".sk_footer { border-top: 1px solid #ddd; color: #888; padding: 8px 24px; font-size: 12px; }\r\n"
+    ".sk_footer { border-top: 1px solid #ddd; color: #888; padding: 8px 24px; font-size: 12px; "
+    "}\r\n"
     "</style>\r\n";
 
 bool StartsCharacterReference(std::string_view rest) {
@@ -41,7 +45,8 @@ bool StartsCharacterReference(std::string_view rest) {
     if (hex) ++i;
     size_t digitsStart = i;
     while (i < rest.size() && i < 12 &&
-           (hex ? std::isxdigit(static_cast<unsigned char>(rest[i])) : std::isdigit(static_cast<unsigned char>(rest[i]))))
+           (hex ? std::isxdigit(static_cast<unsigned char>(rest[i]))
+                : std::isdigit(static_cast<unsigned char>(rest[i]))))
       ++i;
     return i > digitsStart && i < rest.size() && rest[i] == ';';
   }
@@ -58,7 +63,8 @@ std::string_view HostOf(std::string_view link) {
 }
 
 void AppendHead(std::string& page, std::string_view title) {
-  page += "<!DOCTYPE html>\r\n<html lang=\"zh-CN\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>";
+  page +=
+      "<!DOCTYPE html>\r\n<html lang=\"zh-CN\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>";
   page += title;
   page += "</title>\r\n";
   page += kStyle;
@@ -66,19 +72,23 @@ void AppendHead(std::string& page, std::string_view title) {
 }
 
 void AppendHeader(std::string& page, std::string_view escapedKeyword) {
-  page += "<div class=\"sk_header\">\r\n\t<a href=\"/\">首页</a><a href=\"/forum-42-1.html\">帮助与反馈</a>\r\n";
+  page +=
+      "<div class=\"sk_header\">\r\n\t<a href=\"/\">首页</a><a "
+      "href=\"/forum-42-1.html\">帮助与反馈</a>\r\n";
   page += "\t<form action=\"/v\" method=\"get\"><input name=\"keyword\" value=\"";
   page += escapedKeyword;
   page += "\"> <button type=\"submit\">搜 索</button></form>\r\n</div>\r\n";
 }
 
 void AppendTail(std::string& page) {
-  page += "<div class=\"sk_footer\">zeziziv 本地视频搜索 · 视频条目均为演示数据</div>\r\n</body>\r\n</html>\r\n";
+  page +=
+      "<div class=\"sk_footer\">zeziziv 本地视频搜索 · "
+      "视频条目均为演示数据</div>\r\n</body>\r\n</html>\r\n";
 }
 
 std::string PageAddress(std::string_view keyword, int pageNumber) {
-  return "/v?keyword=" + PercentEncodeAll(keyword) + "&amp;type=0&amp;ext=2&amp;noqc=&amp;curpage=" +
-         std::to_string(pageNumber);
+  return "/v?keyword=" + PercentEncodeAll(keyword) +
+         "&amp;type=0&amp;ext=2&amp;noqc=&amp;curpage=" + std::to_string(pageNumber);
 }
 
 void AppendBlock(std::string& page, std::string_view base, const Video& video, int64_t position) {
@@ -89,7 +99,8 @@ void AppendBlock(std::string& page, std::string_view base, const Video& video, i
 
   page += "\t\t\t\t\t<div class=\"v\">\r\n";
   page += "\t\t\t\t\t\t<div class=\"v-thumb\">\r\n";
-  page += "\t\t\t\t\t\t\t<a href=\"" + redirect + "\" target=\"_blank\"><img class=\"thumb\" src=\"";
+  page +=
+      "\t\t\t\t\t\t\t<a href=\"" + redirect + "\" target=\"_blank\"><img class=\"thumb\" src=\"";
   page += base;
   page += "/thumb/" + ThumbnailFileName(video) + "\" onerror=\"this.src='";
   page += base;
@@ -97,8 +108,9 @@ void AppendBlock(std::string& page, std::string_view base, const Video& video, i
   page += "\t\t\t\t\t\t\t<span class=\"v-time\">" + video.duration + "</span>\r\n";
   page += "\t\t\t\t\t\t</div>\r\n";
   page += "\t\t\t\t\t\t<div class=\"v-meta\">\r\n";
-  page += "\t\t\t\t\t\t\t<div class=\"v-meta-title\"><a title=\"" + title + "\" target=\"_blank\" href=\"" + redirect +
-          "\"  _log_type=\"3\" _log_pos=\"" + std::to_string(position) + "\">" + title + "</a></div>\r\n";
+  page += "\t\t\t\t\t\t\t<div class=\"v-meta-title\"><a title=\"" + title +
+          "\" target=\"_blank\" href=\"" + redirect + "\"  _log_type=\"3\" _log_pos=\"" +
+          std::to_string(position) + "\">" + title + "</a></div>\r\n";
   page += "\t\t\t\t\t\t\t<div class=\"v-meta-entry\">来源：";
   page += HostOf(video.link);
   page += "</div>\r\n";
@@ -130,8 +142,9 @@ std::string RenderResultsPage(const ResultsPage& results) {
   AppendHead(page, keyword + " - 视频搜索");
   AppendHeader(page, keyword);
 
-  page += "<div class=\"sk_info\">关键词 <b>" + keyword + "</b>：共 " + std::to_string(results.matchCount) +
-          " 个相关视频，第 " + std::to_string(results.pageNumber) + "/" + std::to_string(results.pageCount) +
+  page += "<div class=\"sk_info\">关键词 <b>" + keyword + "</b>：共 " +
+          std::to_string(results.matchCount) + " 个相关视频，第 " +
+          std::to_string(results.pageNumber) + "/" + std::to_string(results.pageCount) +
           " 页</div>\r\n";
 
   page += "<!-- vedio start -->\r\n\t";
@@ -174,7 +187,8 @@ std::string RenderInfoPage(std::string_view title, std::string_view heading,
   AppendHeader(page, "");
   page += "<div class=\"sk_info\">\r\n\t<h2>" + EscapeHtml(heading) + "</h2>\r\n\t<table>\r\n";
   for (const auto& [label, value] : rows)
-    page += "\t\t<tr><th>" + EscapeHtml(label) + "</th><td><code>" + EscapeHtml(value) + "</code></td></tr>\r\n";
+    page += "\t\t<tr><th>" + EscapeHtml(label) + "</th><td><code>" + EscapeHtml(value) +
+            "</code></td></tr>\r\n";
   page += "\t</table>\r\n</div>\r\n";
   AppendTail(page);
   return page;
@@ -187,7 +201,8 @@ std::string RenderHomePage() {
   page +=
       "<div class=\"sk_info\">\r\n\t<h2>zeziziv 视频搜索</h2>\r\n"
       "\t<p>这是 zeziziv 自带的本地服务：搜索示例视频、解析页面和帮助页面都在这里。</p>\r\n"
-      "\t<p><a href=\"/v?keyword=\">浏览全部视频</a> · <a href=\"/forum-42-1.html\">帮助与反馈</a></p>\r\n"
+      "\t<p><a href=\"/v?keyword=\">浏览全部视频</a> · <a "
+      "href=\"/forum-42-1.html\">帮助与反馈</a></p>\r\n"
       "</div>\r\n";
   AppendTail(page);
   return page;

@@ -39,9 +39,11 @@ std::optional<std::string_view> RestFromParam(std::string_view query, std::strin
   size_t start = 0;
   while (start <= query.size()) {
     std::string_view rest = query.substr(start);
-    if (rest.size() > name.size() && rest.substr(0, name.size()) == name && rest[name.size()] == '=')
+    if (rest.size() > name.size() && rest.substr(0, name.size()) == name &&
+        rest[name.size()] == '=')
       return rest.substr(name.size() + 1);
-    if (rest.substr(0, name.size()) == name && (rest.size() == name.size() || rest[name.size()] == '&'))
+    if (rest.substr(0, name.size()) == name &&
+        (rest.size() == name.size() || rest[name.size()] == '&'))
       return std::string_view();
     size_t next = query.find('&', start);
     if (next == std::string_view::npos) break;

@@ -36,8 +36,8 @@ std::string_view StatusText(int status) {
 
 }  // namespace
 
-std::string FormatLogLine(std::string_view method, std::string_view target, int status, size_t bytes,
-                          long long milliseconds) {
+std::string FormatLogLine(std::string_view method, std::string_view target, int status,
+                          size_t bytes, long long milliseconds) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string line;
   auto appendVisible = [&line](std::string_view text) {
@@ -58,11 +58,13 @@ std::string FormatLogLine(std::string_view method, std::string_view target, int 
   if (target.empty()) line += '-';
   appendVisible(target.substr(0, kLoggedTargetBytes));
   if (target.size() > kLoggedTargetBytes) line += "...";
-  line += ' ' + std::to_string(status) + ' ' + std::to_string(bytes) + ' ' + std::to_string(milliseconds) + "ms";
+  line += ' ' + std::to_string(status) + ' ' + std::to_string(bytes) + ' ' +
+          std::to_string(milliseconds) + "ms";
   return line;
 }
 
-SearchServer::SearchServer(LogSink log, ServingLimits limits) : log_(std::move(log)), limits_(limits) {
+SearchServer::SearchServer(LogSink log, ServingLimits limits)
+    : log_(std::move(log)), limits_(limits) {
   if (!log_) {
     log_ = [](std::string_view line) {
       std::string text(line);
@@ -78,9 +80,8 @@ SearchServer::~SearchServer() { Stop(); }
 int SearchServer::Bind(int port) {
   if (http_) return 0;
   // Replies made up for a request httplib never saw are logged without method and target.
-  auto http = std::make_unique<GuardedServer>(limits_, [this](int status, size_t bytes) {
-    log_(FormatLogLine("", "", status, bytes, 0));
-  });
+  auto http = std::make_unique<GuardedServer>(
+      limits_, [this](int status, size_t bytes) { log_(FormatLogLine("", "", status, bytes, 0)); });
   http->set_keep_alive_max_count(100);
   // httplib writes head and body separately; without no-delay, Nagle and delayed ACKs
   // hold every keep-alive reply back by some 40 ms. Set before binding: accepted
@@ -94,7 +95,8 @@ int SearchServer::Bind(int port) {
     setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     listeningSocket_ = socket;
   });
-  int bound = port == 0 ? http->bind_to_any_port("127.0.0.1") : (http->bind_to_port("127.0.0.1", port) ? port : -1);
+  int bound = port == 0 ? http->bind_to_any_port("127.0.0.1")
+                        : (http->bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound <= 0) return 0;
   // httplib listens with a backlog of 5: a burst of new connections beyond that, or any
   // arriving while the serving threads start, waits a second for the client to try again.
@@ -132,18 +134,20 @@ void SearchServer::Serve(const Site& site) {
       response.set_header("Connection", "close");
     }
     if (!response.body.empty()) return;
-    response.set_content(std::to_string(response.status) + " " + std::string(StatusText(response.status)) + "\n",
-                         "text/plain; charset=utf-8");
+    response.set_content(
+        std::to_string(response.status) + " " + std::string(StatusText(response.status)) + "\n",
+        "text/plain; charset=utf-8");
   });
   http->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
     long long milliseconds = 0;
     if (requestStart) {
-      milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                            *requestStart)
+      milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now() - *requestStart)
                          .count();
       requestStart.reset();
     }
-    log_(FormatLogLine(request.method, request.target, response.status, response.body.size(), milliseconds));
+    log_(FormatLogLine(request.method, request.target, response.status, response.body.size(),
+                       milliseconds));
   });
 
   listener_ = std::thread([http] { http->listen_after_bind(); });

@@ -61,7 +61,7 @@ class SearchServer {
 
 // "GET /v?keyword=%61 200 5120 3ms": the target is cut to a sane length and any byte
 // outside visible ASCII shown as \xNN, so a hostile target cannot forge log lines.
-std::string FormatLogLine(std::string_view method, std::string_view target, int status, size_t bytes,
-                          long long milliseconds);
+std::string FormatLogLine(std::string_view method, std::string_view target, int status,
+                          size_t bytes, long long milliseconds);
 
 }  // namespace service

@@ -49,9 +49,7 @@ struct JpegSink {
 
 constexpr size_t kJpegChunk = 16384;
 
-void JpegErrorExit(j_common_ptr info) {
-  longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
-}
+void JpegErrorExit(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 
 void JpegQuiet(j_common_ptr, int) {}
 
@@ -129,7 +127,8 @@ int EncodePng(const unsigned char* rgb, int width, int height, ByteSink* out) {
   }
   png_set_write_fn(png, out, PngWrite, PngFlush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y)
     png_write_row(png, const_cast<png_bytep>(rgb + static_cast<size_t>(y) * width * 3));
@@ -140,8 +139,9 @@ int EncodePng(const unsigned char* rgb, int width, int height, ByteSink* out) {
 
 std::string Encode(const std::vector<unsigned char>& rgb, ThumbnailKind kind) {
   ByteSink sink = {nullptr, 0, 0};
-  int encoded = kind == ThumbnailKind::Png ? EncodePng(rgb.data(), kThumbnailWidth, kThumbnailHeight, &sink)
-                                           : EncodeJpeg(rgb.data(), kThumbnailWidth, kThumbnailHeight, &sink);
+  int encoded = kind == ThumbnailKind::Png
+                    ? EncodePng(rgb.data(), kThumbnailWidth, kThumbnailHeight, &sink)
+                    : EncodeJpeg(rgb.data(), kThumbnailWidth, kThumbnailHeight, &sink);
   std::string out;
   if (encoded) out.assign(reinterpret_cast<const char*>(sink.data), sink.size);
   free(sink.data);
@@ -154,7 +154,8 @@ struct Rgb {
 
 class Card {
  public:
-  explicit Card(Rgb background) : pixels_(static_cast<size_t>(kThumbnailWidth) * kThumbnailHeight * 3) {
+  explicit Card(Rgb background)
+      : pixels_(static_cast<size_t>(kThumbnailWidth) * kThumbnailHeight * 3) {
     Fill(0, 0, kThumbnailWidth, kThumbnailHeight, background);
   }
   void Fill(int x0, int y0, int width, int height, Rgb colour) {
@@ -190,7 +191,8 @@ void DrawNumber(Card& card, const std::string& digits, int top, int scale, Rgb c
     for (int row = 0; row < 7; ++row)
       for (int column = 0; column < 5; ++column)
         if (glyph[row] & (0x10 >> column))
-          card.Fill(left + static_cast<int>(i) * advance + column * scale, top + row * scale, scale, scale, colour);
+          card.Fill(left + static_cast<int>(i) * advance + column * scale, top + row * scale, scale,
+                    scale, colour);
   }
 }
 
@@ -203,12 +205,30 @@ Rgb CardColour(int number) {
   const double x = chroma * (1 - std::abs(std::fmod(h, 2.0) - 1));
   double r = 0, g = 0, b = 0;
   switch (static_cast<int>(h)) {
-    case 0: r = chroma; g = x; break;
-    case 1: r = x; g = chroma; break;
-    case 2: g = chroma; b = x; break;
-    case 3: g = x; b = chroma; break;
-    case 4: r = x; b = chroma; break;
-    default: r = chroma; b = x; break;
+    case 0:
+      r = chroma;
+      g = x;
+      break;
+    case 1:
+      r = x;
+      g = chroma;
+      break;
+    case 2:
+      g = chroma;
+      b = x;
+      break;
+    case 3:
+      g = x;
+      b = chroma;
+      break;
+    case 4:
+      r = x;
+      b = chroma;
+      break;
+    default:
+      r = chroma;
+      b = x;
+      break;
   }
   const double m = value - chroma;
   auto channel = [m](double c) { return static_cast<unsigned char>((c + m) * 255 + 0.5); };

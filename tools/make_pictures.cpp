@@ -159,11 +159,11 @@ void RoundedRectangle(cairo_t* cr, double x, double y, double w, double h, doubl
 // Where the glass lies, in pixels of one size.
 struct GlassLayout {
   int size;
-  double centre;      // of the ring, on both axes
-  double radius;      // of the ring's middle line
+  double centre;  // of the ring, on both axes
+  double radius;  // of the ring's middle line
   double ringWidth;
   double handleWidth;
-  double handleEnd;   // on both axes
+  double handleEnd;  // on both axes
 };
 
 // Drawn anew at every size, not scaled down from the largest one, so that the small ones
@@ -176,8 +176,8 @@ constexpr std::array<GlassLayout, 3> kGlassLayouts = {{
 }};
 
 RgbaImage DrawIcon(int size) {
-  const GlassLayout& glass =
-      *std::find_if(kGlassLayouts.begin(), kGlassLayouts.end(), [&](const GlassLayout& l) { return l.size == size; });
+  const GlassLayout& glass = *std::find_if(kGlassLayouts.begin(), kGlassLayouts.end(),
+                                           [&](const GlassLayout& l) { return l.size == size; });
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
   cairo_t* cr = cairo_create(surface);
 
@@ -231,7 +231,9 @@ RgbaImage DrawIcon(int size) {
       uint8_t* out = &image.rgba[(size_t(y) * size + x) * 4];
       for (int c = 0; c < 3; ++c) {
         const uint32_t premultiplied = (argb >> (16 - 8 * c)) & 0xff;
-        out[c] = a ? static_cast<uint8_t>(std::min<uint32_t>(255, (premultiplied * 255 + a / 2) / a)) : 0;
+        out[c] =
+            a ? static_cast<uint8_t>(std::min<uint32_t>(255, (premultiplied * 255 + a / 2) / a))
+              : 0;
       }
       out[3] = static_cast<uint8_t>(a);
     }
@@ -275,7 +277,8 @@ struct Box {
     uint64_t sum[3] = {0, 0, 0};
     for (const Rgb& c : colours) sum[0] += c.r, sum[1] += c.g, sum[2] += c.b;
     const uint64_t n = colours.size();
-    return {uint8_t((sum[0] + n / 2) / n), uint8_t((sum[1] + n / 2) / n), uint8_t((sum[2] + n / 2) / n)};
+    return {uint8_t((sum[0] + n / 2) / n), uint8_t((sum[1] + n / 2) / n),
+            uint8_t((sum[2] + n / 2) / n)};
   }
 };
 
@@ -316,15 +319,16 @@ std::vector<Rgb> MedianCut(std::vector<Rgb> pixels, size_t maxColours) {
 constexpr int kOpaqueAlpha = 128;  // 1-bit transparency: at least half covered is shown
 
 struct PalettedImage {
-  std::vector<Rgb> palette;        // 256 entries
-  std::vector<uint8_t> indices;    // size * size, top row first
+  std::vector<Rgb> palette;      // 256 entries
+  std::vector<uint8_t> indices;  // size * size, top row first
 };
 
 PalettedImage Quantise(const RgbaImage& image) {
   std::vector<Rgb> opaque;
   for (int y = 0; y < image.size; ++y)
     for (int x = 0; x < image.size; ++x)
-      if (const uint8_t* p = image.At(x, y); p[3] >= kOpaqueAlpha) opaque.push_back({p[0], p[1], p[2]});
+      if (const uint8_t* p = image.At(x, y); p[3] >= kOpaqueAlpha)
+        opaque.push_back({p[0], p[1], p[2]});
   std::vector<Rgb> colours = MedianCut(std::move(opaque), 255);
 
   PalettedImage out;
@@ -371,7 +375,8 @@ std::vector<uint8_t> AndMask(const RgbaImage& image) {
   return mask;
 }
 
-std::vector<uint8_t> BitmapHeader(int size, int bitCount, uint32_t imageBytes, uint32_t coloursUsed) {
+std::vector<uint8_t> BitmapHeader(int size, int bitCount, uint32_t imageBytes,
+                                  uint32_t coloursUsed) {
   std::vector<uint8_t> out;
   Put32(out, 40);
   Put32(out, uint32_t(size));
@@ -410,7 +415,8 @@ std::vector<uint8_t> PalettedEntry(const RgbaImage& image) {
   for (int y = 0; y < image.size; ++y)
     std::copy_n(&paletted.indices[size_t(y) * image.size], image.size,
                 &pixels[size_t(image.size - 1 - y) * rowBytes]);
-  std::vector<uint8_t> out = BitmapHeader(image.size, 8, uint32_t(pixels.size() + mask.size()), 256);
+  std::vector<uint8_t> out =
+      BitmapHeader(image.size, 8, uint32_t(pixels.size() + mask.size()), 256);
   for (const Rgb& c : paletted.palette) out.insert(out.end(), {c.b, c.g, c.r, 0});
   out.insert(out.end(), pixels.begin(), pixels.end());
   out.insert(out.end(), mask.begin(), mask.end());

@@ -65,7 +65,7 @@ struct PngLayout {
   int width, height, colourType;
   const png_color* palette;  // palette files only
   int paletteSize;
-  const png_byte* alphas;    // tRNS: the alpha of the first alphaCount palette entries
+  const png_byte* alphas;  // tRNS: the alpha of the first alphaCount palette entries
   int alphaCount;
 };
 
@@ -90,8 +90,9 @@ bool WritePngRows(std::FILE* file, const PngLayout* layout, png_bytep* rows) {
   }
   png_init_io(png, file);
   png_set_compression_level(png, 9);
-  png_set_IHDR(png, info, png_uint_32(layout->width), png_uint_32(layout->height), 8, layout->colourType,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, png_uint_32(layout->width), png_uint_32(layout->height), 8,
+               layout->colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   if (layout->colourType == PNG_COLOR_TYPE_PALETTE) {
     png_set_PLTE(png, info, layout->palette, layout->paletteSize);
     png_set_tRNS(png, info, layout->alphas, layout->alphaCount, nullptr);
@@ -116,8 +117,8 @@ bool WritePng(const fs::path& path, const Picture& picture, PngKind kind) {
       std::map<Rgba, uint8_t> index;
       for (const Rgba& p : picture.pixels) index.emplace(p, 0);
       if (index.size() > 256) {
-        std::fprintf(stderr, "make_pictures: %s has %zu colours, more than a palette holds\n", path.c_str(),
-                     index.size());
+        std::fprintf(stderr, "make_pictures: %s has %zu colours, more than a palette holds\n",
+                     path.c_str(), index.size());
         return false;
       }
       for (auto& [colour, entry] : index) {
@@ -146,8 +147,8 @@ bool WritePng(const fs::path& path, const Picture& picture, PngKind kind) {
   std::vector<png_bytep> rows;
   for (int y = 0; y < picture.height; ++y) rows.push_back(bytes.data() + rowBytes * size_t(y));
 
-  const PngLayout layout{picture.width, picture.height,     colourType,           palette.data(),
-                         int(palette.size()), alphas.data(), int(alphas.size())};
+  const PngLayout layout{picture.width,       picture.height, colourType,        palette.data(),
+                         int(palette.size()), alphas.data(),  int(alphas.size())};
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
   const bool written = WritePngRows(file, &layout, rows.data());
@@ -190,7 +191,8 @@ Coverage Blur(const Coverage& in) {
       int sum = 0;
       for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
-          if (x + dx >= 0 && x + dx < in.width && y + dy >= 0 && y + dy < in.height) sum += in.At(x + dx, y + dy);
+          if (x + dx >= 0 && x + dx < in.width && y + dy >= 0 && y + dy < in.height)
+            sum += in.At(x + dx, y + dy);
       out.values[size_t(y) * in.width + x] = uint8_t((sum + 4) / 9);
     }
   }
@@ -206,9 +208,10 @@ uint8_t Scale255(int value, int numerator) { return uint8_t((value * numerator +
 
 constexpr int kShadeWidth = 182;
 constexpr std::array<uint8_t, 63> kShadeAlpha = {
-    0,   3,   6,   10,  14,  18,  22,  28,  33,  38,  44,  50,  56,  62,  68,  74,  81,  87,  94,  99,  106,
-    112, 118, 123, 130, 134, 140, 145, 150, 154, 158, 162, 165, 168, 170, 173, 175, 178, 180, 182, 183, 186,
-    186, 188, 190, 190, 192, 193, 194, 195, 196, 197, 198, 198, 198, 199, 200, 201, 201, 202, 202, 202, 203,
+    0,   3,   6,   10,  14,  18,  22,  28,  33,  38,  44,  50,  56,  62,  68,  74,
+    81,  87,  94,  99,  106, 112, 118, 123, 130, 134, 140, 145, 150, 154, 158, 162,
+    165, 168, 170, 173, 175, 178, 180, 182, 183, 186, 186, 188, 190, 190, 192, 193,
+    194, 195, 196, 197, 198, 198, 198, 199, 200, 201, 201, 202, 202, 202, 203,
 };
 
 Picture DrawCaptionShade() {
@@ -230,7 +233,8 @@ constexpr double kHandleWidth = 4.5;
 constexpr double kHandleEnd = 28.5;  // with the round cap the handle reaches column 30
 constexpr uint8_t kGlassGrey = 236;
 constexpr uint8_t kGlassHoverGrey = 232;
-constexpr int kHaloAlpha = 24;  // before the blur: about 20 next to the glass, fading over four pixels
+constexpr int kHaloAlpha =
+    24;  // before the blur: about 20 next to the glass, fading over four pixels
 constexpr double kHaloReach = 2;  // the halo's full strength ends this far out, then fades
 
 // `grow` widens every stroke on both sides, for the halo.
@@ -291,7 +295,8 @@ Picture DrawPlay() {
   Picture play(kGlyphSide, kGlyphSide, kClear);
   for (int y = 0; y < kGlyphSide; ++y)
     for (int x = 0; x < kGlyphSide; ++x)
-      if (const uint8_t c = triangle.At(x, y)) play.At(x, y) = {255, 255, 255, Scale255(c, kTriangleAlpha)};
+      if (const uint8_t c = triangle.At(x, y))
+        play.At(x, y) = {255, 255, 255, Scale255(c, kTriangleAlpha)};
   return play;
 }
 
@@ -302,7 +307,8 @@ Picture DrawMenu() {
   Picture menu(kGlyphSide, kGlyphSide, kClear);
   for (int top : kSquareTops)
     for (int y = top; y < top + kSquareSide; ++y)
-      for (int x = kSquareLeft; x < kSquareLeft + kSquareSide; ++x) menu.At(x, y) = {255, 255, 255, kSquareAlpha};
+      for (int x = kSquareLeft; x < kSquareLeft + kSquareSide; ++x)
+        menu.At(x, y) = {255, 255, 255, kSquareAlpha};
   return menu;
 }
 
@@ -439,7 +445,8 @@ std::optional<Picture> DrawFace(const Face& face) {
 
   const std::optional<Coverage> text = DrawText(face.text);
   if (!text) {
-    std::fprintf(stderr, "make_pictures: the font \"%s\" is missing or lacks a glyph of %s\n", kFaceFont, face.text);
+    std::fprintf(stderr, "make_pictures: the font \"%s\" is missing or lacks a glyph of %s\n",
+                 kFaceFont, face.text);
     return std::nullopt;
   }
   int left = text->width, right = -1, top = text->height, bottom = -1;
@@ -455,13 +462,14 @@ std::optional<Picture> DrawFace(const Face& face) {
   const int dx = box.left + ((box.right - box.left) - (right - left)) / 2 - left;
   const int dy = box.bottom - bottom;
   if (right < 0 || right - left > box.right - box.left || bottom - top > box.bottom - box.top) {
-    std::fprintf(stderr, "make_pictures: %s does not fit columns %d-%d, rows %d-%d\n", face.text, box.left,
-                 box.right, box.top, box.bottom);
+    std::fprintf(stderr, "make_pictures: %s does not fit columns %d-%d, rows %d-%d\n", face.text,
+                 box.left, box.right, box.top, box.bottom);
     return std::nullopt;
   }
   for (int y = top; y <= bottom; ++y)
     for (int x = left; x <= right; ++x)
-      if (const int c = text->At(x, y); c >= kMinTextCoverage) picture.At(x + dx, y + dy) = TextPixel(c);
+      if (const int c = text->At(x, y); c >= kMinTextCoverage)
+        picture.At(x + dx, y + dy) = TextPixel(c);
   return picture;
 }
 

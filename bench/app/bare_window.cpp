@@ -33,9 +33,9 @@ int main() {
   SDL_Surface* target = SDL_GetWindowSurface(window);
   if (target == nullptr) return 4;
 
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      static_cast<unsigned char*>(target->pixels), CAIRO_FORMAT_ARGB32, target->w, target->h,
-      target->pitch);
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(static_cast<unsigned char*>(target->pixels),
+                                          CAIRO_FORMAT_ARGB32, target->w, target->h, target->pitch);
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 0, 46 / 255.0, 62 / 255.0);
   cairo_paint(cr);

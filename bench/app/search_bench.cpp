@@ -103,8 +103,8 @@ std::string LoadAverage() {
 }
 
 std::string SearchAddress() {
-  return std::string(app::SearchBase()) + "/v?keyword=" +
-         core::PercentEncodeUtf8(core::Utf8ToGbk(kKeyword));
+  return std::string(app::SearchBase()) +
+         "/v?keyword=" + core::PercentEncodeUtf8(core::Utf8ToGbk(kKeyword));
 }
 
 // ---- Baselines ---------------------------------------------------------------------------
@@ -250,8 +250,8 @@ void BM_BareGetAndJpegDecode(benchmark::State& state) {
   for (auto _ : state) {
     RoundClock round("BM_BareGetAndJpegDecode");
     const std::string body = BareGet(thumbnailAddress);
-    pixels = DecodeJpeg(reinterpret_cast<const unsigned char*>(body.data()), body.size(), rgb.data(),
-                        long(rgb.size()));
+    pixels = DecodeJpeg(reinterpret_cast<const unsigned char*>(body.data()), body.size(),
+                        rgb.data(), long(rgb.size()));
     benchmark::DoNotOptimize(rgb.data());
     round.Stop();
   }
@@ -345,7 +345,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (ours == rounds.end() || base == rounds.end()) return;
     std::printf("\n%s (%zu rounds) against %s (%zu rounds), target <= %.1f:\n", what,
                 ours->second.size(), baselineWhat, base->second.size(), target);
-    for (auto [label, field] : {std::pair{"wall", &Round::wallUs}, std::pair{"cpu ", &Round::cpuUs}}) {
+    for (auto [label, field] :
+         {std::pair{"wall", &Round::wallUs}, std::pair{"cpu ", &Round::cpuUs}}) {
       const Spread a = Of(ours->second, field), b = Of(base->second, field);
       std::printf("  %s %7.0f us [%.0f-%.0f] against %7.0f us [%.0f-%.0f]: ratio %.2f\n", label,
                   a.median, a.low, a.high, b.median, b.low, b.high, a.median / b.median);

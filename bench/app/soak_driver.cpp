@@ -52,14 +52,15 @@ constexpr long kLevelKb = 1024;
 long Status(const std::string& field) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
-    if (line.compare(0, field.size() + 1, field + ":") == 0) return std::atol(line.c_str() + field.size() + 1);
+    if (line.compare(0, field.size() + 1, field + ":") == 0)
+      return std::atol(line.c_str() + field.size() + 1);
   }
   return -1;
 }
 
 void Report(const char* phase, long searches) {
-  std::printf("%-28s %8ld %10ld %10ld %8ld %8zu\n", phase, searches, Status("VmRSS"), Status("VmHWM"),
-              Status("Threads"), platform::ThreadEntryCount());
+  std::printf("%-28s %8ld %10ld %10ld %8ld %8zu\n", phase, searches, Status("VmRSS"),
+              Status("VmHWM"), Status("Threads"), platform::ThreadEntryCount());
   std::fflush(stdout);
 }
 
@@ -99,7 +100,8 @@ int main(int argc, char** argv) {
   const service::Site site(std::move(catalogue.videos), "http://127.0.0.1:" + std::to_string(port));
   server.Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
     thread_local std::minstd_rand random(std::random_device{}());
-    if (delaying) std::this_thread::sleep_for(std::chrono::milliseconds(random() % (maxDelayMs + 1)));
+    if (delaying)
+      std::this_thread::sleep_for(std::chrono::milliseconds(random() % (maxDelayMs + 1)));
     service::Reply reply = site.Get(request.target);
     response.status = reply.status;
     response.set_content(std::move(reply.body), reply.contentType);
@@ -167,11 +169,13 @@ int main(int argc, char** argv) {
   server.stop();
   listener.join();
   if (lastRss - firstRss > kLevelKb) {
-    std::printf("memory did not level off: %ld kB more after the last fifth of the searches in a row\n",
-                lastRss - firstRss);
+    std::printf(
+        "memory did not level off: %ld kB more after the last fifth of the searches in a row\n",
+        lastRss - firstRss);
     return 1;
   }
-  std::printf("memory levelled off: %ld kB between the first and the last fifth of the searches in a row\n",
-              lastRss - firstRss);
+  std::printf(
+      "memory levelled off: %ld kB between the first and the last fifth of the searches in a row\n",
+      lastRss - firstRss);
   return 0;
 }

@@ -130,15 +130,20 @@ void BM_StartUpToFirstFrame(benchmark::State& state) {
     state.counters["bare_peak_MB"] = Median(bareMb);
     state.counters["program_peak_MB"] = Median(programMb);
     state.counters["memory_ratio"] = Median(programMb) / Median(bareMb);
-    std::printf("medians of %d alternating starts each [quartiles]; load average %s before, %s after\n",
-                rounds, loadBefore.c_str(), LoadAverage().c_str());
+    std::printf(
+        "medians of %d alternating starts each [quartiles]; load average %s before, %s after\n",
+        rounds, loadBefore.c_str(), LoadAverage().c_str());
     PrintSpread("time", bareMs, programMs, "ms");
     PrintSpread("cpu", bareCpu, programCpu, "ms");
     PrintSpread("memory", bareMb, programMb, "MB");
   }
 }
 // Medians of 15 alternating pairs, once.
-BENCHMARK(BM_StartUpToFirstFrame)->Arg(15)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpToFirstFrame)
+    ->Arg(15)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -27,7 +27,8 @@ void Phase(const char* name) {
   };
   const double wall = ms(CLOCK_MONOTONIC), cpu = ms(CLOCK_PROCESS_CPUTIME_ID);
   if (lastWall >= 0) {
-    std::fprintf(stderr, "%-12s %6.1f ms wall %6.1f ms cpu\n", name, wall - lastWall, cpu - lastCpu);
+    std::fprintf(stderr, "%-12s %6.1f ms wall %6.1f ms cpu\n", name, wall - lastWall,
+                 cpu - lastCpu);
   } else {
     std::fprintf(stderr, "%-12s %6s         %6.1f ms cpu\n", name, "", cpu);
   }

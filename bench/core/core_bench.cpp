@@ -39,28 +39,39 @@ std::string GeneratePage(size_t bytes) {
     return t + " " + std::to_string(next());
   };
   std::string page =
-      "<!DOCTYPE html>\r\n<html>\r\n<head><meta charset=\"utf-8\"><title>\xE8\xA7\x86\xE9\xA2\x91</title>"
-      "<link rel=\"stylesheet\" href=\"/s.css\"></head>\r\n<body>\r\n<div class=\"top\"><form action=\"/v\">"
+      "<!DOCTYPE html>\r\n<html>\r\n<head><meta "
+      "charset=\"utf-8\"><title>\xE8\xA7\x86\xE9\xA2\x91</title>"
+      "<link rel=\"stylesheet\" href=\"/s.css\"></head>\r\n<body>\r\n<div class=\"top\"><form "
+      "action=\"/v\">"
       "<input name=\"keyword\"></form></div>\r\n<!-- vedio start -->"
-      "<div class=\"sk_result\">\r\n\t\t<div class=\"sk-box\">\r\n\t\t\t<div class=\"bd\">\r\n\t\t\t\t<div class=\"sk-vlist\">\r\n";
+      "<div class=\"sk_result\">\r\n\t\t<div class=\"sk-box\">\r\n\t\t\t<div "
+      "class=\"bd\">\r\n\t\t\t\t<div class=\"sk-vlist\">\r\n";
   const std::string tail =
       "\t\t\t\t</div>\r\n\t\t\t</div>\r\n\t\t</div>\r\n\t</div>\r\n<!-- video end -->\r\n"
-      "<div class=\"pages\"><a href=\"/v?keyword=x&curpage=2\">2</a></div>\r\n</body>\r\n</html>\r\n";
+      "<div class=\"pages\"><a "
+      "href=\"/v?keyword=x&curpage=2\">2</a></div>\r\n</body>\r\n</html>\r\n";
   for (unsigned id = 1; page.size() + tail.size() < bytes; ++id) {
     const std::string t = title();
     const std::string n = std::to_string(id);
-    page += "\t\t\t\t\t<div class=\"v\">\r\n"
-            "\t\t\t\t\t\t<div class=\"v-thumb\"><a href=\"#\"><img width=\"120\" height=\"90\" src=\"http://img.test/thumb/" +
-            n + ".jpg\" onerror=\"this.src='http://img.test/none.jpg'\" alt=\"\" /></a>"
-            "<span class=\"v-time\">0" + std::to_string(next() % 10) + ":" + std::to_string(10 + next() % 50) +
-            "</span></div>\r\n"
-            "\t\t\t\t\t\t<div class=\"v-link\"><a title=\"" + t + "\" target=\"_blank\" href=\"" + std::string(kBase) +
-            "/u?url=http%3A%2F%2Fv.youku.com%2Fv_show%2Fid_X" + n + ".html\"  _log_type=\"3\" >" + t +
-            "</a></div>\r\n"
-            "\t\t\t\t\t\t<div class=\"v-meta\"><span class=\"v-source\">youku.com</span> "
-            "<span class=\"v-pub\">2012-0" + std::to_string(1 + next() % 9) + "-1" + std::to_string(next() % 10) +
-            "</span> <span class=\"v-num\">" + std::to_string(next()) + "</span></div>\r\n"
-            "\t\t\t\t\t</div>\r\n";
+    page +=
+        "\t\t\t\t\t<div class=\"v\">\r\n"
+        "\t\t\t\t\t\t<div class=\"v-thumb\"><a href=\"#\"><img width=\"120\" height=\"90\" "
+        "src=\"http://img.test/thumb/" +
+        n +
+        ".jpg\" onerror=\"this.src='http://img.test/none.jpg'\" alt=\"\" /></a>"
+        "<span class=\"v-time\">0" +
+        std::to_string(next() % 10) + ":" + std::to_string(10 + next() % 50) +
+        "</span></div>\r\n"
+        "\t\t\t\t\t\t<div class=\"v-link\"><a title=\"" +
+        t + "\" target=\"_blank\" href=\"" + std::string(kBase) +
+        "/u?url=http%3A%2F%2Fv.youku.com%2Fv_show%2Fid_X" + n + ".html\"  _log_type=\"3\" >" + t +
+        "</a></div>\r\n"
+        "\t\t\t\t\t\t<div class=\"v-meta\"><span class=\"v-source\">youku.com</span> "
+        "<span class=\"v-pub\">2012-0" +
+        std::to_string(1 + next() % 9) + "-1" + std::to_string(next() % 10) +
+        "</span> <span class=\"v-num\">" + std::to_string(next()) +
+        "</span></div>\r\n"
+        "\t\t\t\t\t</div>\r\n";
   }
   return page + tail;
 }
@@ -76,15 +87,16 @@ const std::string& Page() {
 const std::string& HostilePage() {
   static const std::string page = [] {
     const std::string opening =
-        "<div class=\"sk_result\">\r\n\t\t<div class=\"sk-box\">\r\n\t\t\t<div class=\"bd\">\r\n\t\t\t\t<div class=\"sk-vlist\">\r";
+        "<div class=\"sk_result\">\r\n\t\t<div class=\"sk-box\">\r\n\t\t\t<div "
+        "class=\"bd\">\r\n\t\t\t\t<div class=\"sk-vlist\">\r";
     const size_t half = (1 << 20) / 2;
     std::string stack;
     while (stack.size() < half) stack += opening;
     // The run in UTF-8: U+4E00 and its neighbours are GBK D2BB..., all bytes that begin pairs.
     std::string run = "\xE2\x82\xAC";  // the euro sign
     while (run.size() < half) run += "\xE4\xB8\x80";
-    return "<html><body><!-- vedio start -->" + run + opening.substr(0, 40) + stack + opening.substr(40) +
-           "<!-- video end --></body></html>";
+    return "<html><body><!-- vedio start -->" + run + opening.substr(0, 40) + stack +
+           opening.substr(40) + "<!-- video end --></body></html>";
   }();
   return page;
 }
@@ -168,14 +180,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
     auto pipeline = times_.find("BM_PagePipeline");
     auto iconv = times_.find("BM_BareIconv");
     if (pipeline == times_.end() || iconv == times_.end()) return;
-    std::printf("\npage of %zu bytes, whole pipeline against a bare iconv UTF-8 -> GBK pass (target ratio <= 0.50)\n",
-                Page().size());
+    std::printf(
+        "\npage of %zu bytes, whole pipeline against a bare iconv UTF-8 -> GBK pass (target ratio "
+        "<= 0.50)\n",
+        Page().size());
     Print("wall", Median(pipeline->second.real), Median(iconv->second.real));
     Print("cpu", Median(pipeline->second.cpu), Median(iconv->second.cpu));
     auto hostile = times_.find("BM_HostilePagePipeline");
     if (hostile == times_.end()) return;
-    std::printf("hostile page of %zu bytes (a split wrapper opening behind a run of lead bytes), same pipeline against the same iconv pass\n",
-                HostilePage().size());
+    std::printf(
+        "hostile page of %zu bytes (a split wrapper opening behind a run of lead bytes), same "
+        "pipeline against the same iconv pass\n",
+        HostilePage().size());
     Print("wall", Median(hostile->second.real), Median(iconv->second.real));
     Print("cpu", Median(hostile->second.cpu), Median(iconv->second.cpu));
   }
@@ -189,7 +205,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return values[values.size() / 2];
   }
   static void Print(const char* clock, double pipeline, double iconv) {
-    std::printf("  %-4s pipeline %6.0f us   iconv %6.0f us   ratio %.2f\n", clock, pipeline, iconv, pipeline / iconv);
+    std::printf("  %-4s pipeline %6.0f us   iconv %6.0f us   ratio %.2f\n", clock, pipeline, iconv,
+                pipeline / iconv);
   }
   std::map<std::string, Times> times_;
 };
@@ -206,9 +223,11 @@ int main(int argc, char** argv) {
   // Every generated result is listed, with its title: a pipeline that lost some would
   // look faster than it is.
   size_t generated = 0;
-  for (size_t at = 0; (at = Page().find("<div class=\"v\">", at)) != std::string::npos; ++at) ++generated;
+  for (size_t at = 0; (at = Page().find("<div class=\"v\">", at)) != std::string::npos; ++at)
+    ++generated;
   if (generated == 0 || Pipeline(Page()) != generated) {
-    std::fprintf(stderr, "core_bench: the pipeline lists %zu of the %zu generated results\n", Pipeline(Page()), generated);
+    std::fprintf(stderr, "core_bench: the pipeline lists %zu of the %zu generated results\n",
+                 Pipeline(Page()), generated);
     return 1;
   }
   benchmark::Initialize(&argc, argv);

@@ -85,8 +85,8 @@ cairo_surface_t* SurfaceOfImage(Himage image, int width, int height) {
 
 // Copies the cache, blends the image over it and copies the result into the window's
 // surface at (x, y): what a kit composition does to the pixels.
-void ComposeBare(cairo_surface_t* window, cairo_surface_t* cache, cairo_surface_t* image,
-                 int x, int y, int width, int height) {
+void ComposeBare(cairo_surface_t* window, cairo_surface_t* cache, cairo_surface_t* image, int x,
+                 int y, int width, int height) {
   cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   cairo_t* cr = cairo_create(scratch);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);

@@ -52,8 +52,8 @@ struct ComposeScene {
     ImageStartup(&token);
     RegisterClass({"BenchPlain", DefWindowProc, 0, Cursor::Arrow, GetSysColorBrush(COLOR_BTNFACE)});
     top = CreateWindow(0, "BenchPlain", "", WS_POPUP | WS_VISIBLE, 0, 0, 575, 550, 0);
-    button = CreateWindow(WS_EX_TRANSPARENT, "BenchPlain", "", WS_CHILD | WS_VISIBLE, 139, 94,
-                          kW, kH, top);
+    button = CreateWindow(WS_EX_TRANSPARENT, "BenchPlain", "", WS_CHILD | WS_VISIBLE, 139, 94, kW,
+                          kH, top);
     RunUntilIdle();
     face = ImageOf(FaceImage());
     // The captured background, as the kit keeps it between paints.
@@ -168,16 +168,15 @@ void BM_RepaintThroughWindowSystem(benchmark::State& state) {
   RegisterClass({"BenchFilled", FillsItself, 0, Cursor::Arrow, GetSysColorBrush(COLOR_BTNFACE)});
   Hwnd top = CreateWindow(0, "BenchFilled", "", WS_POPUP | WS_VISIBLE, 0, 0, 575, 550, 0);
   // The main window's controls: 17 children of assorted sizes, one nested.
-  const Rect children[] = {{8, 136, 192, 160},  {208, 96, 312, 120}, {139, 94, 199, 122},
-                           {341, 40, 369, 73},  {8, 11, 24, 27},     {30, 7, 176, 31},
-                           {255, 40, 298, 72},  {73, 94, 133, 122},  {7, 94, 67, 122},
-                           {301, 40, 329, 73},  {8, 39, 247, 72},    {-4, 0, 584, 4},
-                           {396, 8, 543, 112},  {6, 136, 570, 529},  {288, 75, 376, 131},
-                           {0, 44, 148, 104}};
+  const Rect children[] = {
+      {8, 136, 192, 160}, {208, 96, 312, 120}, {139, 94, 199, 122}, {341, 40, 369, 73},
+      {8, 11, 24, 27},    {30, 7, 176, 31},    {255, 40, 298, 72},  {73, 94, 133, 122},
+      {7, 94, 67, 122},   {301, 40, 329, 73},  {8, 39, 247, 72},    {-4, 0, 584, 4},
+      {396, 8, 543, 112}, {6, 136, 570, 529},  {288, 75, 376, 131}, {0, 44, 148, 104}};
   Hwnd preview = 0;
   for (const Rect& r : children) {
-    Hwnd c = CreateWindow(0, "BenchFilled", "", WS_CHILD | WS_VISIBLE, r.left, r.top,
-                          r.Width(), r.Height(), top);
+    Hwnd c = CreateWindow(0, "BenchFilled", "", WS_CHILD | WS_VISIBLE, r.left, r.top, r.Width(),
+                          r.Height(), top);
     if (r.left == 396) preview = c;
   }
   CreateWindow(0, "BenchFilled", "", WS_CHILD | WS_VISIBLE, 4, 5, 140, 50, preview);

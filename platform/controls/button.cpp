@@ -35,9 +35,7 @@ struct ButtonState {
   Hfont font = 0;
 };
 
-bool IsOwnerDrawn(Hwnd window) {
-  return (GetWindowStyle(window) & BS_TYPEMASK) == BS_OWNERDRAW;
-}
+bool IsOwnerDrawn(Hwnd window) { return (GetWindowStyle(window) & BS_TYPEMASK) == BS_OWNERDRAW; }
 
 // An owner-drawn face belongs to the owner: it is told at once instead of through an
 // invalidation, because a paint of the button would make an image face that captures the
@@ -187,10 +185,9 @@ void DrawFace(Hwnd window, ButtonState* state, Hdc dc) {
   if (state->focused) {
     Rect client = GetClientRect(window);
     int inset = isDefault ? 4 : 3;
-    DrawFocusFrame(dc,
-                   {client.left + inset, client.top + inset, client.right - inset,
-                    client.bottom - inset},
-                   GetSysColor(COLOR_BTNTEXT));
+    DrawFocusFrame(
+        dc, {client.left + inset, client.top + inset, client.right - inset, client.bottom - inset},
+        GetSysColor(COLOR_BTNTEXT));
   }
 }
 
@@ -202,13 +199,10 @@ void OnPaint(Hwnd window, ButtonState* state) {
   if (IsOwnerDrawn(window)) NotifyParent(window, NM_CUSTOMDRAW);
 }
 
-bool HasMnemonic(Hwnd button, uint32_t key) {
-  return MnemonicKey(GetWindowText(button)) == key;
-}
+bool HasMnemonic(Hwnd button, uint32_t key) { return MnemonicKey(GetWindowText(button)) == key; }
 
 bool IsUsableButton(Hwnd window) {
-  return IsClass(window, kButtonClass) && IsWindowVisible(window) &&
-         IsWindowEnabled(window);
+  return IsClass(window, kButtonClass) && IsWindowVisible(window) && IsWindowEnabled(window);
 }
 
 template <typename Match>
@@ -279,9 +273,8 @@ Hwnd FindMnemonicButton(Hwnd window, uint32_t key) {
 }
 
 Hwnd FindDefaultButton(Hwnd window) {
-  return FindButton(GetTopLevel(window), [](Hwnd b) {
-    return (GetWindowStyle(b) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
-  });
+  return FindButton(GetTopLevel(window),
+                    [](Hwnd b) { return (GetWindowStyle(b) & BS_TYPEMASK) == BS_DEFPUSHBUTTON; });
 }
 
 LResult ButtonProc(Hwnd window, Message message, WParam wParam, LParam lParam) {

@@ -64,8 +64,7 @@ void NotifyParent(Hwnd control, int code) {
   }
 }
 
-Hbrush AskControlColors(Hwnd control, Message ctlColor, Hdc dc, int defaultBack,
-                        int defaultText) {
+Hbrush AskControlColors(Hwnd control, Message ctlColor, Hdc dc, int defaultBack, int defaultText) {
   SetTextColor(dc, GetSysColor(defaultText));
   SetBkColor(dc, GetSysColor(defaultBack));
   SetBkMode(dc, BkMode::Opaque);
@@ -77,8 +76,9 @@ Hbrush AskControlColors(Hwnd control, Message ctlColor, Hdc dc, int defaultBack,
 
 bool IsClass(Hwnd window, std::string_view className) {
   std::string name = GetClassName(window);
-  return std::equal(name.begin(), name.end(), className.begin(), className.end(),
-                    [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); });
+  return std::equal(
+      name.begin(), name.end(), className.begin(), className.end(),
+      [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); });
 }
 
 bool IsNullBrush(Hbrush brush) { return brush == GetStockObject(StockObject::NullBrush); }
@@ -177,8 +177,8 @@ Rect DrawBorder(Hwnd control, Hdc dc) {
 Rect InsideBorder(Hwnd control) {
   Rect rect = GetClientRect(control);
   int inset = (GetWindowExStyle(control) & WS_EX_CLIENTEDGE) ? 2
-              : (GetWindowStyle(control) & WS_BORDER)       ? 1
-                                                            : 0;
+              : (GetWindowStyle(control) & WS_BORDER)        ? 1
+                                                             : 0;
   return {rect.left + inset, rect.top + inset, std::max(rect.left + inset, rect.right - inset),
           std::max(rect.top + inset, rect.bottom - inset)};
 }

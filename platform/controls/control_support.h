@@ -44,8 +44,7 @@ void NotifyParent(Hwnd control, int code);
 // Sets the default colours on the DC, asks the parent with the WM_CTLCOLOR... message and
 // returns the brush to fill the control with: the parent's answer, or the system colour
 // brush when it gave none. The stock null brush means "do not fill".
-Hbrush AskControlColors(Hwnd control, Message ctlColor, Hdc dc, int defaultBack,
-                        int defaultText);
+Hbrush AskControlColors(Hwnd control, Message ctlColor, Hdc dc, int defaultBack, int defaultText);
 bool IsNullBrush(Hbrush brush);
 
 // The window's class is the given one (class names compare without case).

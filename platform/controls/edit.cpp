@@ -49,20 +49,18 @@ struct EditState {
   bool caretShown = true;  // the blink phase
   bool selecting = false;  // left button held in the text
   int wheelRest = 0;
-  int desiredX = -1;       // x kept while moving up and down through lines
-  size_t firstShown = 0;   // one line: the first byte shown at the left edge
+  int desiredX = -1;        // x kept while moving up and down through lines
+  size_t firstShown = 0;    // one line: the first byte shown at the left edge
   std::vector<Line> lines;  // several lines, laid out on demand
   bool layoutValid = false;
-  VerticalScrollBar bar;    // several lines: its position is the first line shown
+  VerticalScrollBar bar;  // several lines: its position is the first line shown
   std::unordered_map<uint32_t, int> charWidths;
   int lineHeight = 0;  // of the font; 0 until measured
 };
 
 bool IsMultiLine(Hwnd window) { return GetWindowStyle(window) & ES_MULTILINE; }
 bool IsReadOnly(Hwnd window) { return GetWindowStyle(window) & ES_READONLY; }
-bool HasBar(Hwnd window) {
-  return IsMultiLine(window) && (GetWindowStyle(window) & WS_VSCROLL);
-}
+bool HasBar(Hwnd window) { return IsMultiLine(window) && (GetWindowStyle(window) & WS_VSCROLL); }
 
 size_t SelStart(const EditState* s) { return std::min(s->caret, s->anchor); }
 size_t SelEnd(const EditState* s) { return std::max(s->caret, s->anchor); }
@@ -77,8 +75,8 @@ size_t NextChar(const std::string& text, size_t pos) {
 Rect TextArea(Hwnd window) {
   Rect inside = InsideBorder(window);
   int right = inside.right - (HasBar(window) ? kScrollBarWidth : 0);
-  return {inside.left + kMargin, inside.top + kMargin, std::max(inside.left + kMargin, right - kMargin),
-          inside.bottom};
+  return {inside.left + kMargin, inside.top + kMargin,
+          std::max(inside.left + kMargin, right - kMargin), inside.bottom};
 }
 
 Rect BarArea(Hwnd window) {
@@ -151,7 +149,8 @@ size_t LineOf(Hwnd window, EditState* state, size_t pos) {
 // Pixel offset of pos from the start of a shown run of the text.
 int XWithin(const EditState* state, size_t runStart, size_t pos) {
   if (pos <= runStart) return 0;
-  return MeasureDc(state->font).Width(std::string_view(state->text).substr(runStart, pos - runStart));
+  return MeasureDc(state->font)
+      .Width(std::string_view(state->text).substr(runStart, pos - runStart));
 }
 
 // The character start in [runStart, runEnd] nearest to the pixel offset x.
@@ -336,8 +335,8 @@ size_t VerticalTarget(Hwnd window, EditState* state, int lineDelta) {
 
 void CopySelection(const EditState* state) {
   if (HasSelection(state)) {
-    SetClipboardText(std::string_view(state->text).substr(SelStart(state),
-                                                          SelEnd(state) - SelStart(state)));
+    SetClipboardText(
+        std::string_view(state->text).substr(SelStart(state), SelEnd(state) - SelStart(state)));
   }
 }
 
@@ -400,7 +399,8 @@ bool OnKeyDown(Hwnd window, EditState* state, KeyStroke stroke) {
     }
     case VK_BACK:
       if (!HasSelection(state) && state->caret > 0) {
-        state->anchor = control ? WordLeft(text, state->caret) : PreviousCharStart(text, state->caret);
+        state->anchor =
+            control ? WordLeft(text, state->caret) : PreviousCharStart(text, state->caret);
       }
       UserEdit(window, state, {});
       return true;
@@ -414,7 +414,8 @@ bool OnKeyDown(Hwnd window, EditState* state, KeyStroke stroke) {
       return true;
     case VK_INSERT:
       if (control && !shift) CopySelection(state);
-      if (shift && !control) UserEdit(window, state, Sanitize(window, GetClipboardText(), Source::User));
+      if (shift && !control)
+        UserEdit(window, state, Sanitize(window, GetClipboardText(), Source::User));
       return true;
     case VK_RETURN:
       if (!multi) return false;
@@ -434,7 +435,9 @@ bool OnKeyDown(Hwnd window, EditState* state, KeyStroke stroke) {
         CopySelection(state);
         UserEdit(window, state, {});
         return true;
-      case 'V': UserEdit(window, state, Sanitize(window, GetClipboardText(), Source::User)); return true;
+      case 'V':
+        UserEdit(window, state, Sanitize(window, GetClipboardText(), Source::User));
+        return true;
       default: break;
     }
   }
@@ -560,9 +563,13 @@ void OnPaint(Hwnd window, EditState* state) {
   bool active = IsWindowEnabled(window) && !IsReadOnly(window);
   Hbrush brush = AskControlColors(window, active ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC, dc,
                                   active ? COLOR_WINDOW : COLOR_BTNFACE, COLOR_WINDOWTEXT);
-  PaintContext c{dc, IsWindowEnabled(window) ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT),
-                 state->focused || (GetWindowStyle(window) & ES_NOHIDESEL), SelStart(state),
-                 SelEnd(state), LineHeight(state), TextArea(window)};
+  PaintContext c{dc,
+                 IsWindowEnabled(window) ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT),
+                 state->focused || (GetWindowStyle(window) & ES_NOHIDESEL),
+                 SelStart(state),
+                 SelEnd(state),
+                 LineHeight(state),
+                 TextArea(window)};
   DrawBorder(window, dc);
   Rect inside = InsideBorder(window);
   Rect fill = inside;
@@ -583,8 +590,7 @@ void OnPaint(Hwnd window, EditState* state) {
     // No more than can show: at most two bytes a pixel.
     size_t shown = state->firstShown + 2 * size_t(std::max(0, c.area.Width())) + 2;
     DrawRun(state, c, state->firstShown,
-            shown >= state->text.size() ? state->text.size()
-                                        : SnapToCharStart(state->text, shown),
+            shown >= state->text.size() ? state->text.size() : SnapToCharStart(state->text, shown),
             c.area.top);
   }
   if (state->focused && state->caretShown) {
@@ -686,8 +692,7 @@ void StartEdit(Hwnd, EditState* state, const CreateStruct& create) {
   if (create.text) state->text = create.text;
 }
 
-LResult EditMessage(Hwnd window, EditState* state, Message message, WParam wParam,
-                    LParam lParam) {
+LResult EditMessage(Hwnd window, EditState* state, Message message, WParam wParam, LParam lParam) {
   switch (message) {
     case WM_PAINT: OnPaint(window, state); return 0;
     case WM_ERASEBKGND: return 1;

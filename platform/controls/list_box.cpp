@@ -217,8 +217,7 @@ void OnPaint(Hwnd window, ListBoxState* state) {
   PaintStruct paint;
   Hdc dc = BeginPaint(window, &paint);
   if (!dc) return;
-  Hbrush brush =
-      AskControlColors(window, WM_CTLCOLORLISTBOX, dc, COLOR_WINDOW, COLOR_WINDOWTEXT);
+  Hbrush brush = AskControlColors(window, WM_CTLCOLORLISTBOX, dc, COLOR_WINDOW, COLOR_WINDOWTEXT);
   Color textColor = GetTextColor(dc);
   DrawBorder(window, dc);
   Rect area = EntryArea(window, state);
@@ -231,14 +230,14 @@ void OnPaint(Hwnd window, ListBoxState* state) {
   SetBkMode(dc, BkMode::Transparent);
   int height = state->items.empty() ? 0 : ItemHeight(state);
   bool enabled = IsWindowEnabled(window);
-  for (int index = Top(state), y = area.top;
-       index < int(state->items.size()) && y < area.bottom; ++index, y += height) {
+  for (int index = Top(state), y = area.top; index < int(state->items.size()) && y < area.bottom;
+       ++index, y += height) {
     Rect row{area.left, y, area.right, y + height};
     // Rows outside the area being painted would be clipped away whole.
     if (Intersection(row, paint.paint).Empty()) continue;
     bool selected = index == state->selected;
     if (selected) FillSys(dc, row, COLOR_HIGHLIGHT);
-    SetTextColor(dc, !enabled  ? GetSysColor(COLOR_GRAYTEXT)
+    SetTextColor(dc, !enabled   ? GetSysColor(COLOR_GRAYTEXT)
                      : selected ? GetSysColor(COLOR_HIGHLIGHTTEXT)
                                 : textColor);
     Rect text{row.left + kTextMargin, row.top, row.right, row.bottom};

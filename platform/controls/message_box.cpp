@@ -76,12 +76,9 @@ void OnCommand(BoxState* state, CommandWords command) {
 }
 
 // The state belongs to ShowMessageBox, which waits until the box is closed or gone.
-LResult BoxMessage(Hwnd window, BoxState* state, Message message, WParam wParam,
-                   LParam lParam) {
+LResult BoxMessage(Hwnd window, BoxState* state, Message message, WParam wParam, LParam lParam) {
   switch (message) {
-    case WM_NCDESTROY:
-      state->closed = true;
-      return DefWindowProc(window, message, wParam, lParam);
+    case WM_NCDESTROY: state->closed = true; return DefWindowProc(window, message, wParam, lParam);
     case WM_COMMAND: OnCommand(state, CommandFromWords(wParam, lParam)); return 0;
     case WM_CLOSE: state->closed = true; return 0;
     default: return DefWindowProc(window, message, wParam, lParam);
@@ -100,17 +97,17 @@ int ShowMessageBox(std::string_view gbkText, std::string_view gbkCaption) {
   Layout layout = Measure(gbkText);
   Size screen = GetScreenSize();
   BoxState state;
-  Hwnd box = CreateWindow(0, kMessageBoxClass, gbkCaption, WS_CAPTION | WS_SYSMENU,
-                          (screen.width - layout.size.width) / 2,
-                          (screen.height - layout.size.height) / 2, layout.size.width,
-                          layout.size.height, 0, 0, &state);
+  Hwnd box =
+      CreateWindow(0, kMessageBoxClass, gbkCaption, WS_CAPTION | WS_SYSMENU,
+                   (screen.width - layout.size.width) / 2, (screen.height - layout.size.height) / 2,
+                   layout.size.width, layout.size.height, 0, 0, &state);
   if (!box) return 0;
   CreateWindow(0, kStaticClass, gbkText, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
                layout.text.left, layout.text.top, layout.text.Width(), layout.text.Height(), box);
-  Hwnd ok = CreateWindow(0, kButtonClass, kMessageBoxOkText,
-                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                         layout.button.left, layout.button.top, layout.button.Width(),
-                         layout.button.Height(), box, IDOK);
+  Hwnd ok =
+      CreateWindow(0, kButtonClass, kMessageBoxOkText,
+                   WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, layout.button.left,
+                   layout.button.top, layout.button.Width(), layout.button.Height(), box, IDOK);
   if (ok) {
     WndProc saved = SetWindowProc(ok, OkButtonProc);
     SetProp(ok, kSavedProcKey, reinterpret_cast<uintptr_t>(saved));

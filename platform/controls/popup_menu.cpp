@@ -16,10 +16,10 @@ using namespace controls;
 
 namespace {
 
-constexpr int kFrame = 3;           // raised frame and a pixel of face
-constexpr int kTextLeft = 18;       // room for a check mark, as menus keep
+constexpr int kFrame = 3;      // raised frame and a pixel of face
+constexpr int kTextLeft = 18;  // room for a check mark, as menus keep
 constexpr int kTextRight = 18;
-constexpr int kItemPadding = 4;     // above and below the text
+constexpr int kItemPadding = 4;  // above and below the text
 constexpr int kSeparatorHeight = 8;
 
 struct MenuState {
@@ -217,8 +217,7 @@ Point PlaceOnScreen(Point at, Size size, Point pointer) {
 }
 
 // The state belongs to TrackPopupMenu, which reads the outcome once the menu is gone.
-LResult MenuMessage(Hwnd window, MenuState* state, Message message, WParam wParam,
-                    LParam lParam) {
+LResult MenuMessage(Hwnd window, MenuState* state, Message message, WParam wParam, LParam lParam) {
   switch (message) {
     case WM_NCDESTROY:
       Close(state, 0);  // a choice made before stands; otherwise the menu chose nothing
@@ -232,9 +231,7 @@ LResult MenuMessage(Hwnd window, MenuState* state, Message message, WParam wPara
     case WM_LBUTTONDBLCLK:
       OnButtonDown(window, state, MK_LBUTTON, PointFromLParam(lParam));
       return 0;
-    case WM_RBUTTONDOWN:
-      OnButtonDown(window, state, MK_RBUTTON, PointFromLParam(lParam));
-      return 0;
+    case WM_RBUTTONDOWN: OnButtonDown(window, state, MK_RBUTTON, PointFromLParam(lParam)); return 0;
     case WM_LBUTTONUP: OnButtonUp(window, state, MK_LBUTTON, PointFromLParam(lParam)); return 0;
     case WM_RBUTTONUP: OnButtonUp(window, state, MK_RBUTTON, PointFromLParam(lParam)); return 0;
     case WM_KEYDOWN: OnKey(window, state, KeyFromWords(wParam, lParam)); return 0;
@@ -292,8 +289,8 @@ uintptr_t TrackPopupMenu(const std::vector<MenuItem>& items, Point screenTopLeft
   state.openedAt = GetCursorPos();
   Size size = Layout(&state);
   Point at = PlaceOnScreen(screenTopLeft, size, state.openedAt);
-  Hwnd menu = CreateWindow(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kPopupMenuClass,
-                           "", WS_POPUP, at.x, at.y, size.width, size.height, owner, 0, &state);
+  Hwnd menu = CreateWindow(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kPopupMenuClass, "",
+                           WS_POPUP, at.x, at.y, size.width, size.height, owner, 0, &state);
   if (!menu) return 0;
   g_openMenu = menu;
   Hwnd activeAtOpen = GetActiveWindow();

@@ -77,9 +77,10 @@ Himage DecodePicture(Hwnd window, std::string_view bytes) {
   Himage image = 0;
   const Rect client = GetClientRect(window);
   const bool stretched = GetWindowStyle(window) & SS_REALSIZECONTROL;
-  Status status = stretched && !client.Empty()
-                      ? LoadImageFromStreamToCover(stream, {client.Width(), client.Height()}, &image)
-                      : LoadImageFromStream(stream, &image);
+  Status status =
+      stretched && !client.Empty()
+          ? LoadImageFromStreamToCover(stream, {client.Width(), client.Height()}, &image)
+          : LoadImageFromStream(stream, &image);
   ImageShutdown(token);
   stream->Release();
   return status == Ok ? image : 0;
@@ -129,8 +130,7 @@ void OnPaint(Hwnd window, StaticState* state) {
   PaintStruct paint;
   Hdc dc = BeginPaint(window, &paint);
   if (!dc) return;
-  Hbrush brush =
-      AskControlColors(window, WM_CTLCOLORSTATIC, dc, COLOR_BTNFACE, COLOR_WINDOWTEXT);
+  Hbrush brush = AskControlColors(window, WM_CTLCOLORSTATIC, dc, COLOR_BTNFACE, COLOR_WINDOWTEXT);
   bool noFill = IsNullBrush(brush);
   state->drewNoFill = noFill;
   Rect client = GetClientRect(window);

@@ -33,7 +33,7 @@ enum : Message {
   kToolGone = WM_USER + 0x70,       // the tool window is going away
   kToolMouseMove = WM_USER + 0x71,  // lParam: the pointer, in the tool's client coordinates
   kToolMouseLeft = WM_USER + 0x72,
-  kToolPressed = WM_USER + 0x73,    // a button pressed or the wheel turned over the tool
+  kToolPressed = WM_USER + 0x73,  // a button pressed or the wheel turned over the tool
 };
 
 struct Tool {
@@ -277,9 +277,7 @@ void OnDestroy(Hwnd tip, TooltipState* state) {
   }
 }
 
-int OnSetMaxWidth(TooltipState* state, int width) {
-  return std::exchange(state->maxWidth, width);
-}
+int OnSetMaxWidth(TooltipState* state, int width) { return std::exchange(state->maxWidth, width); }
 
 LResult OnDeleteTool(Hwnd tip, TooltipState* state, const ToolInfo* info) {
   return info ? DeleteTool(tip, state, info->window, info->id, false) : 0;

@@ -41,9 +41,9 @@ enum : uint32_t {
 struct ToolInfo {
   uint32_t size = 0;
   uint32_t flags = 0;
-  Hwnd window = 0;     // the tool window
-  uintptr_t id = 0;    // tells several tools of one window apart
-  Rect rect;           // the tool's area in the window's client coordinates
+  Hwnd window = 0;   // the tool window
+  uintptr_t id = 0;  // tells several tools of one window apart
+  Rect rect;         // the tool's area in the window's client coordinates
   uintptr_t instance = 0;
   char* text = nullptr;  // GBK, zero-ended; null for none
   LParam lParam = 0;

@@ -66,10 +66,19 @@ std::optional<Header> ReadHeader(std::string_view dib, Container container,
     }
   } else if (h.compression == kRgb) {
     switch (h.bitsPerPixel) {
-      case 1: case 4: case 8: case 24: break;
-      case 16: h.masks[0] = 0x7C00; h.masks[1] = 0x03E0; h.masks[2] = 0x001F; break;
+      case 1:
+      case 4:
+      case 8:
+      case 24: break;
+      case 16:
+        h.masks[0] = 0x7C00;
+        h.masks[1] = 0x03E0;
+        h.masks[2] = 0x001F;
+        break;
       case 32:
-        h.masks[0] = 0x00FF0000; h.masks[1] = 0x0000FF00; h.masks[2] = 0x000000FF;
+        h.masks[0] = 0x00FF0000;
+        h.masks[1] = 0x0000FF00;
+        h.masks[2] = 0x000000FF;
         h.masks[3] = 0xFF000000;
         break;
       default: return std::nullopt;
@@ -129,8 +138,7 @@ int64_t RowBytes(int64_t width, int bitsPerPixel) { return (width * bitsPerPixel
 std::optional<Pixels> DecodePixels(std::string_view dib, const Header& h, size_t pixelOffset,
                                    Container container) {
   const int64_t stride = RowBytes(h.width, h.bitsPerPixel);
-  if (!Fits(dib.size(), pixelOffset, static_cast<uint64_t>(stride * h.height)))
-    return std::nullopt;
+  if (!Fits(dib.size(), pixelOffset, static_cast<uint64_t>(stride * h.height))) return std::nullopt;
 
   std::vector<uint32_t> palette;
   if (h.bitsPerPixel <= 8) {
@@ -153,7 +161,9 @@ std::optional<Pixels> DecodePixels(std::string_view dib, const Header& h, size_t
     uint32_t* dst = &out.argb[static_cast<size_t>(y * h.width)];
     for (int64_t x = 0; x < h.width; ++x) {
       switch (h.bitsPerPixel) {
-        case 1: case 4: case 8: {
+        case 1:
+        case 4:
+        case 8: {
           int64_t bit = x * h.bitsPerPixel;
           uint32_t byte = ReadU8(dib, row + static_cast<size_t>(bit / 8));
           int shift = 8 - h.bitsPerPixel - static_cast<int>(bit % 8);

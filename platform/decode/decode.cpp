@@ -35,8 +35,7 @@ std::optional<Pixels> DecodeKind(std::string_view bytes, int coverWidth, int cov
       case ImageKind::Icon: return decode::DecodeIcon(bytes);
       case ImageKind::Pcx: return decode::DecodePcx(bytes);
     }
-  } catch (const std::bad_alloc&) {
-  }
+  } catch (const std::bad_alloc&) {}
   return std::nullopt;
 }
 

@@ -27,8 +27,10 @@ std::optional<Candidate> Inspect(std::string_view data) {
   c.data = data;
   if (data.size() >= 24 && data.substr(0, 8) == "\x89PNG\r\n\x1A\n") {
     c.png = true;
-    c.width = ReadU8(data, 16) << 24 | ReadU8(data, 17) << 16 | ReadU8(data, 18) << 8 | ReadU8(data, 19);
-    c.height = ReadU8(data, 20) << 24 | ReadU8(data, 21) << 16 | ReadU8(data, 22) << 8 | ReadU8(data, 23);
+    c.width =
+        ReadU8(data, 16) << 24 | ReadU8(data, 17) << 16 | ReadU8(data, 18) << 8 | ReadU8(data, 19);
+    c.height =
+        ReadU8(data, 20) << 24 | ReadU8(data, 21) << 16 | ReadU8(data, 22) << 8 | ReadU8(data, 23);
     c.bitsPerPixel = 32;
     // An image that cannot be decoded anyway must not outrank the ones that can.
     if (!WithinPixelBudget(c.width, c.height)) return std::nullopt;
@@ -60,13 +62,15 @@ std::optional<Pixels> DecodeIcon(std::string_view bytes) {
     if (auto c = Inspect(bytes.substr(offset, size))) candidates.push_back(*c);
   }
   // Largest area first, then the deepest colour; the directory's order breaks ties.
-  std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-    if (a.width * a.height != b.width * b.height) return a.width * a.height > b.width * b.height;
-    return a.bitsPerPixel > b.bitsPerPixel;
-  });
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) {
+                     if (a.width * a.height != b.width * b.height)
+                       return a.width * a.height > b.width * b.height;
+                     return a.bitsPerPixel > b.bitsPerPixel;
+                   });
   for (size_t i = 0; i < candidates.size() && i < kMaxAttempts; ++i) {
-    auto pixels = candidates[i].png ? DecodePng(candidates[i].data)
-                                    : DecodeIconBitmap(candidates[i].data);
+    auto pixels =
+        candidates[i].png ? DecodePng(candidates[i].data) : DecodeIconBitmap(candidates[i].data);
     if (pixels) return pixels;
   }
   return std::nullopt;

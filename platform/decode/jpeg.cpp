@@ -24,8 +24,8 @@ constexpr int64_t kMaxScanPixels = int64_t{1} << 30;
 struct ErrorManager {
   jpeg_error_mgr base;
   std::jmp_buf jump;
-  bool reachedEnd;    // the data ran out and libjpeg went on with an invented end marker
-  bool missingData;   // pixel data was needed past a marker and made up as zeros
+  bool reachedEnd;   // the data ran out and libjpeg went on with an invented end marker
+  bool missingData;  // pixel data was needed past a marker and made up as zeros
 };
 
 void Fail(j_common_ptr cinfo) {
@@ -47,8 +47,7 @@ void OnOutput(j_common_ptr) {}
 void OnProgress(j_common_ptr cinfo) {
   const auto* input = reinterpret_cast<j_decompress_ptr>(cinfo);
   const int64_t scans = input->input_scan_number;
-  if (scans > kMaxScans ||
-      scans * input->image_width * input->image_height > kMaxScanPixels) {
+  if (scans > kMaxScans || scans * input->image_width * input->image_height > kMaxScanPixels) {
     Fail(cinfo);
   }
 }
@@ -72,7 +71,8 @@ unsigned CoveringEighths(JDIMENSION width, JDIMENSION height, int coverWidth, in
     // libjpeg rounds the scaled size up.
     const uint64_t scaledWidth = (uint64_t{width} * eighths + 7) / 8;
     const uint64_t scaledHeight = (uint64_t{height} * eighths + 7) / 8;
-    if (scaledWidth >= uint64_t(coverWidth) && scaledHeight >= uint64_t(coverHeight)) return eighths;
+    if (scaledWidth >= uint64_t(coverWidth) && scaledHeight >= uint64_t(coverHeight))
+      return eighths;
   }
   return 8;
 }
@@ -101,7 +101,8 @@ bool ReadJpeg(const unsigned char* data, size_t size, int coverWidth, int coverH
   cinfo.progress = &progress;
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
-  if (!WithinPixelBudget(cinfo.image_width, cinfo.image_height)) Fail(reinterpret_cast<j_common_ptr>(&cinfo));
+  if (!WithinPixelBudget(cinfo.image_width, cinfo.image_height))
+    Fail(reinterpret_cast<j_common_ptr>(&cinfo));
 
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   const bool little = std::endian::native == std::endian::little;

@@ -62,7 +62,8 @@ std::optional<Pixels> DecodePcx(std::string_view bytes) {
 
   enum class Layout { Indexed, Planar16, Rgb };
   Layout layout;
-  if (planes == 1 && (bitsPerPixel == 1 || bitsPerPixel == 2 || bitsPerPixel == 4 || bitsPerPixel == 8)) {
+  if (planes == 1 &&
+      (bitsPerPixel == 1 || bitsPerPixel == 2 || bitsPerPixel == 4 || bitsPerPixel == 8)) {
     layout = Layout::Indexed;
   } else if (bitsPerPixel == 1 && planes >= 2 && planes <= 4) {
     layout = Layout::Planar16;  // one bit of the colour index in each plane
@@ -135,9 +136,9 @@ std::optional<Pixels> DecodePcx(std::string_view bytes) {
           break;
         }
         case Layout::Rgb:
-          dst[x] = OpaqueArgb(line[static_cast<size_t>(x)],
-                              line[static_cast<size_t>(bytesPerLine + x)],
-                              line[static_cast<size_t>(2 * bytesPerLine + x)]);
+          dst[x] =
+              OpaqueArgb(line[static_cast<size_t>(x)], line[static_cast<size_t>(bytesPerLine + x)],
+                         line[static_cast<size_t>(2 * bytesPerLine + x)]);
           break;
       }
     }

@@ -66,8 +66,7 @@ bool ReadPng(MemoryInput* input, PixelTarget* target) {
   if (little) png_set_bgr(png);
   if ((colorType & PNG_COLOR_MASK_ALPHA) == 0 && !transparencyChunk)
     png_set_filler(png, 0xFF, little ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);
-  else if (!little)
-    png_set_swap_alpha(png);
+  else if (!little) png_set_swap_alpha(png);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != size_t{width} * 4) png_error(png, "unexpected layout");

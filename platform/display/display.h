@@ -23,12 +23,12 @@ enum class FrameKind {
 };
 
 struct SurfaceParams {
-  Rect rect;               // screen coordinates of the drawable area
+  Rect rect;  // screen coordinates of the drawable area
   FrameKind frame = FrameKind::None;
-  std::string titleUtf8;   // taskbar text
+  std::string titleUtf8;  // taskbar text
   bool topmost = false;
   bool taskbar = true;
-  SurfaceId owner = 0;     // kept above its owner
+  SurfaceId owner = 0;  // kept above its owner
 };
 
 // A view of one top-level window's pixels: premultiplied ARGB32, native endianness.
@@ -43,12 +43,12 @@ enum class MouseButton { Left, Right, Middle };
 struct Event {
   enum class Kind {
     None,
-    MouseMove,     // screen point
-    MouseDown,     // screen point, button
-    MouseUp,       // screen point, button
-    MouseWheel,    // screen point, wheel (120 per notch, positive away from the user)
-    MouseLeave,    // the pointer left every surface
-    KeyDown,       // key (VK_...), modifiers
+    MouseMove,   // screen point
+    MouseDown,   // screen point, button
+    MouseUp,     // screen point, button
+    MouseWheel,  // screen point, wheel (120 per notch, positive away from the user)
+    MouseLeave,  // the pointer left every surface
+    KeyDown,     // key (VK_...), modifiers
     KeyUp,
     TextInput,     // text: committed UTF-8
     TextEditing,   // text: the composition in progress ("" when it ends)
@@ -56,7 +56,7 @@ struct Event {
     Moved,         // the desktop moved the surface: point is its new top-left
     FocusGained,   // keyboard focus came to the surface
     FocusLost,
-    Exposed,       // the surface needs presenting in full again
+    Exposed,  // the surface needs presenting in full again
   };
   Kind kind = Kind::None;
   SurfaceId surface = 0;  // the surface under the pointer / with the keyboard focus

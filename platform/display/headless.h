@@ -66,8 +66,7 @@ class HeadlessDisplay : public Display {
   void SetIcon(SurfaceId surface, const PixelView& icon) override;
   void SetTopmost(SurfaceId surface, bool topmost) override;
   void Minimize(SurfaceId surface) override;
-  void Present(SurfaceId surface, const PixelView& pixels, const Rect* areas,
-               int count) override;
+  void Present(SurfaceId surface, const PixelView& pixels, const Rect* areas, int count) override;
   bool WaitEvent(Event& out, int timeoutMs) override;
   void Wake() override;
   uint64_t NowMs() override;

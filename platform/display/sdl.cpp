@@ -98,7 +98,8 @@ bool IsUtf8Locale(const char* name) {
   const std::string_view text(name);
   return text.find("UTF-8") != std::string_view::npos ||
          text.find("utf8") != std::string_view::npos ||
-         text.find("UTF8") != std::string_view::npos || text.find("utf-8") != std::string_view::npos;
+         text.find("UTF8") != std::string_view::npos ||
+         text.find("utf-8") != std::string_view::npos;
 }
 
 constexpr int kLongestWaitMs = 250;
@@ -182,11 +183,8 @@ Size SdlDisplay::ScreenSize() {
 SurfaceId SdlDisplay::CreateSurface(const SurfaceParams& params) {
   uint32_t flags = SDL_WINDOW_HIDDEN;
   switch (params.frame) {
-    case FrameKind::None:
-      flags |= SDL_WINDOW_BORDERLESS;
-      break;
-    case FrameKind::Dialog:
-      break;  // decorated by the desktop, not resizable
+    case FrameKind::None: flags |= SDL_WINDOW_BORDERLESS; break;
+    case FrameKind::Dialog: break;  // decorated by the desktop, not resizable
     case FrameKind::Popup:
       // Menus and tips: no frame, no taskbar entry, above everything. SDL makes these
       // override-redirect on X11, so the desktop neither decorates nor focuses them.
@@ -372,8 +370,7 @@ void SdlDisplay::Minimize(SurfaceId surface) {
 
 // ---- Presenting -----------------------------------------------------------------------------
 
-void SdlDisplay::Present(SurfaceId surface, const PixelView& pixels, const Rect* areas,
-                         int count) {
+void SdlDisplay::Present(SurfaceId surface, const PixelView& pixels, const Rect* areas, int count) {
   Surface* s = Find(surface);
   if (s == nullptr || pixels.pixels == nullptr || count <= 0) return;
   int width = 0, height = 0;
@@ -388,9 +385,9 @@ void SdlDisplay::Present(SurfaceId surface, const PixelView& pixels, const Rect*
   std::vector<SDL_Rect> rects;
   rects.reserve(size_t(count));
   if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
-  const bool sameLayout = target->format->BytesPerPixel == 4 &&
-                          (target->format->format == SDL_PIXELFORMAT_ARGB8888 ||
-                           target->format->format == SDL_PIXELFORMAT_RGB888);
+  const bool sameLayout =
+      target->format->BytesPerPixel == 4 && (target->format->format == SDL_PIXELFORMAT_ARGB8888 ||
+                                             target->format->format == SDL_PIXELFORMAT_RGB888);
   for (int i = 0; i < count; ++i) {
     SDL_Rect area;
     if (!ClipArea(areas[i], w, h, area)) continue;
@@ -439,9 +436,7 @@ bool SdlDisplay::TranslateWindowEvent(const SDL_Event& event, Event& out) {
   if (s == nullptr) return false;
   out.surface = surface;
   switch (event.window.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-      out.kind = Event::Kind::CloseRequest;
-      return true;
+    case SDL_WINDOWEVENT_CLOSE: out.kind = Event::Kind::CloseRequest; return true;
     case SDL_WINDOWEVENT_MOVED: {
       const Point at{event.window.data1, event.window.data2};
       auto asked = std::find(s->movesAsked.begin(), s->movesAsked.end(), at);
@@ -469,23 +464,19 @@ bool SdlDisplay::TranslateWindowEvent(const SDL_Event& event, Event& out) {
     }
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_SHOWN:
-      out.kind = Event::Kind::Exposed;
-      return true;
+    case SDL_WINDOWEVENT_SHOWN: out.kind = Event::Kind::Exposed; return true;
     case SDL_WINDOWEVENT_LEAVE:
       if (buttonsHeld_ > 0) return false;  // the capture keeps the pointer ours
       out.kind = Event::Kind::MouseLeave;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
 bool SdlDisplay::Translate(const SDL_Event& event, Event& out) {
   out = Event{};
   switch (event.type) {
-    case SDL_WINDOWEVENT:
-      return TranslateWindowEvent(event, out);
+    case SDL_WINDOWEVENT: return TranslateWindowEvent(event, out);
 
     case SDL_MOUSEMOTION: {
       out.surface = SurfaceOfWindowId(event.motion.windowID);
@@ -531,8 +522,8 @@ bool SdlDisplay::Translate(const SDL_Event& event, Event& out) {
       out.surface = SurfaceOfWindowId(event.wheel.windowID);
       if (out.surface == 0 || event.wheel.y == 0) return false;
       out.kind = Event::Kind::MouseWheel;
-      const int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y
-                                                                          : event.wheel.y;
+      const int notches =
+          event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
       out.wheel = notches * 120;
       out.point = PointerOnScreen(out.surface, event.wheel.mouseX, event.wheel.mouseY);
       return true;
@@ -562,8 +553,7 @@ bool SdlDisplay::Translate(const SDL_Event& event, Event& out) {
       out.text = event.edit.text;
       composing_ = !out.text.empty();
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

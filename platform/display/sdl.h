@@ -43,8 +43,7 @@ class SdlDisplay : public Display {
   void SetIcon(SurfaceId surface, const PixelView& icon) override;
   void SetTopmost(SurfaceId surface, bool topmost) override;
   void Minimize(SurfaceId surface) override;
-  void Present(SurfaceId surface, const PixelView& pixels, const Rect* areas,
-               int count) override;
+  void Present(SurfaceId surface, const PixelView& pixels, const Rect* areas, int count) override;
   bool WaitEvent(Event& out, int timeoutMs) override;
   void Wake() override;
   uint64_t NowMs() override;
@@ -59,7 +58,7 @@ class SdlDisplay : public Display {
   struct Surface {
     SDL_Window* window = nullptr;
     SurfaceParams params;
-    Point position;              // drawable area's top-left on the screen, as last known
+    Point position;                // drawable area's top-left on the screen, as last known
     std::deque<Point> movesAsked;  // positions we asked for and SDL has not reported yet
     bool shown = false;
   };

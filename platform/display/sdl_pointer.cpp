@@ -13,8 +13,8 @@ bool QueryPointerOnScreen(SDL_Window* window, int* x, int* y) {
   ::Window root = 0, child = 0;
   int windowX = 0, windowY = 0;
   unsigned int buttons = 0;
-  return XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, x, y,
-                       &windowX, &windowY, &buttons) != 0;
+  return XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, x, y, &windowX,
+                       &windowY, &buttons) != 0;
 #else
   (void)window;
   (void)x;

@@ -30,23 +30,25 @@ using app::testing::RgbaImage;
   const int d[4] = {got.r - want.r, got.g - want.g, got.b - want.b, got.a - want.a};
   for (int v : d)
     if (v > tolerance || v < -tolerance)
-      return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b << ", " << got.a
-                                           << "), want (" << want.r << ", " << want.g << ", " << want.b << ", "
-                                           << want.a << ") within " << tolerance;
+      return ::testing::AssertionFailure()
+             << "got (" << got.r << ", " << got.g << ", " << got.b << ", " << got.a << "), want ("
+             << want.r << ", " << want.g << ", " << want.b << ", " << want.a << ") within "
+             << tolerance;
   return ::testing::AssertionSuccess();
 }
 
 // The icon's blue: opaque, blue well above red and green.
 ::testing::AssertionResult OpaqueBlue(Rgba p) {
-  if (p.a == 255 && p.b >= 180 && p.b - p.r >= 100 && p.b - p.g >= 50) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "not opaque blue: (" << p.r << ", " << p.g << ", " << p.b << ", " << p.a
-                                       << ")";
+  if (p.a == 255 && p.b >= 180 && p.b - p.r >= 100 && p.b - p.g >= 50)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "not opaque blue: (" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
 }
 
 ::testing::AssertionResult OpaqueWhite(Rgba p) {
   if (p.a == 255 && p.r >= 235 && p.g >= 235 && p.b >= 235) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "not opaque white: (" << p.r << ", " << p.g << ", " << p.b << ", " << p.a
-                                       << ")";
+  return ::testing::AssertionFailure()
+         << "not opaque white: (" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
 }
 
 // --- JPEG --------------------------------------------------------------------------------
@@ -62,7 +64,9 @@ struct JpegErrorTrap {
   std::jmp_buf jump;
 };
 
-void OnJpegError(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrorTrap*>(info->err)->jump, 1); }
+void OnJpegError(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<JpegErrorTrap*>(info->err)->jump, 1);
+}
 
 // libjpeg reports errors by longjmp: this frame holds no C++ object across it, and the
 // caller's vector is sized before the first row is read.
@@ -104,7 +108,8 @@ JpegResult DecodeColourBars() {
   const std::string_view bytes = app::ColourBarsPicture();
   JpegResult result;
   result.rgb.resize(size_t(kBarsWidth) * kBarsHeight * 3);
-  EXPECT_TRUE(DecodeJpeg(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &result));
+  EXPECT_TRUE(
+      DecodeJpeg(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &result));
   return result;
 }
 
@@ -218,21 +223,26 @@ struct IconImage {
   size_t PaletteBytes() const { return bitCount == 8 ? 256 * 4 : 0; }
   size_t ColourRowBytes() const { return (size_t(size) * bitCount / 8 + 3) / 4 * 4; }
   size_t MaskRowBytes() const { return (size_t(size) + 31) / 32 * 4; }
-  size_t ExpectedBytes() const { return 40 + PaletteBytes() + (ColourRowBytes() + MaskRowBytes()) * size; }
+  size_t ExpectedBytes() const {
+    return 40 + PaletteBytes() + (ColourRowBytes() + MaskRowBytes()) * size;
+  }
 
   // Rows are stored bottom-up; the mask hides a pixel with a 1 bit.
   bool Masked(int x, int y) const {
-    const size_t row = 40 + PaletteBytes() + ColourRowBytes() * size + MaskRowBytes() * (size - 1 - y);
+    const size_t row =
+        40 + PaletteBytes() + ColourRowBytes() * size + MaskRowBytes() * (size - 1 - y);
     return uint8_t(bitmap[row + x / 8]) & (0x80 >> (x % 8));
   }
   Rgba At(int x, int y) const {
     const size_t row = 40 + PaletteBytes() + ColourRowBytes() * (size - 1 - y);
     if (bitCount == 32) {
       const size_t p = row + size_t(x) * 4;
-      return {uint8_t(bitmap[p + 2]), uint8_t(bitmap[p + 1]), uint8_t(bitmap[p]), uint8_t(bitmap[p + 3])};
+      return {uint8_t(bitmap[p + 2]), uint8_t(bitmap[p + 1]), uint8_t(bitmap[p]),
+              uint8_t(bitmap[p + 3])};
     }
     const size_t entry = 40 + size_t(uint8_t(bitmap[row + x])) * 4;
-    return {uint8_t(bitmap[entry + 2]), uint8_t(bitmap[entry + 1]), uint8_t(bitmap[entry]), Masked(x, y) ? 0 : 255};
+    return {uint8_t(bitmap[entry + 2]), uint8_t(bitmap[entry + 1]), uint8_t(bitmap[entry]),
+            Masked(x, y) ? 0 : 255};
   }
 };
 
@@ -269,7 +279,8 @@ std::vector<IconImage> ReadIconDirectory(std::string_view file) {
     EXPECT_EQ(Little(image.bitmap, 12, 2), 1u) << "planes";
     EXPECT_EQ(Little(image.bitmap, 14, 2), uint32_t(image.bitCount)) << "bit count";
     EXPECT_EQ(Little(image.bitmap, 16, 4), 0u) << "uncompressed";
-    EXPECT_EQ(bytes, image.ExpectedBytes()) << "size of a " << image.size << " pixel, " << image.bitCount << "-bit image";
+    EXPECT_EQ(bytes, image.ExpectedBytes())
+        << "size of a " << image.size << " pixel, " << image.bitCount << "-bit image";
     if (bytes != image.ExpectedBytes()) continue;
     images.push_back(image);
   }
@@ -287,7 +298,8 @@ TEST(ProgramIcon, SixImagesAtThreeSizesInTwoDepths) {
   ASSERT_EQ(images.size(), 6u);
   for (int size : {48, 32, 16}) {
     for (int bitCount : {8, 32}) {
-      EXPECT_NE(Find(images, size, bitCount), nullptr) << size << " pixels, " << bitCount << " bits";
+      EXPECT_NE(Find(images, size, bitCount), nullptr)
+          << size << " pixels, " << bitCount << " bits";
     }
   }
   for (const IconImage& image : images) {
@@ -316,10 +328,12 @@ TEST(ProgramIcon, EveryImageIsTheSamePicture) {
   ASSERT_NE(icon48, nullptr);
   ASSERT_EQ(logo.width, 48);
   for (int y = 0; y < 48; ++y)
-    for (int x = 0; x < 48; ++x) ASSERT_TRUE(Near(icon48->At(x, y), logo.At(x, y), 0)) << "at " << x << ", " << y;
+    for (int x = 0; x < 48; ++x)
+      ASSERT_TRUE(Near(icon48->At(x, y), logo.At(x, y), 0)) << "at " << x << ", " << y;
 
   for (const IconImage& image : images) {
-    SCOPED_TRACE(std::to_string(image.size) + " pixels, " + std::to_string(image.bitCount) + "-bit");
+    SCOPED_TRACE(std::to_string(image.size) + " pixels, " + std::to_string(image.bitCount) +
+                 "-bit");
     const int last = image.size - 1;
     for (auto [x, y] : {std::pair{0, 0}, {last, 0}, {0, last}, {last, last}}) {
       EXPECT_EQ(image.At(x, y).a, 0) << "corner " << x << ", " << y;
@@ -345,9 +359,11 @@ TEST(ProgramIcon, PaletteImagesFollowTheTrueColourOnes) {
         const Rgba want = full->At(x, y);
         ASSERT_EQ(paletted->Masked(x, y), want.a < 128) << "at " << x << ", " << y;
         if (want.a < 128) {
-          EXPECT_TRUE(Near(paletted->At(x, y), {0, 0, 0, 0}, 0)) << "hidden pixels are black, at " << x << ", " << y;
+          EXPECT_TRUE(Near(paletted->At(x, y), {0, 0, 0, 0}, 0))
+              << "hidden pixels are black, at " << x << ", " << y;
         } else {
-          EXPECT_TRUE(Near(paletted->At(x, y), {want.r, want.g, want.b, 255}, 16)) << "at " << x << ", " << y;
+          EXPECT_TRUE(Near(paletted->At(x, y), {want.r, want.g, want.b, 255}, 16))
+              << "at " << x << ", " << y;
         }
       }
     }
@@ -358,8 +374,8 @@ TEST(ProgramIcon, PaletteImagesFollowTheTrueColourOnes) {
 
 TEST(Version, MatchesTheProjectVersion) {
   const auto& n = app::version::Numbers;
-  const std::string joined =
-      std::to_string(n[0]) + "." + std::to_string(n[1]) + "." + std::to_string(n[2]) + "." + std::to_string(n[3]);
+  const std::string joined = std::to_string(n[0]) + "." + std::to_string(n[1]) + "." +
+                             std::to_string(n[2]) + "." + std::to_string(n[3]);
   EXPECT_EQ(joined, ZEZIZIV_PROJECT_VERSION);
   EXPECT_EQ(app::version::FileVersion, ZEZIZIV_PROJECT_VERSION);
   EXPECT_EQ(app::version::ProductVersion, ZEZIZIV_PROJECT_VERSION);
@@ -367,8 +383,9 @@ TEST(Version, MatchesTheProjectVersion) {
 
 // Windows show these texts in GBK: every one must survive the trip there and back.
 TEST(Version, TextsHoldInGbk) {
-  for (std::string_view text : {app::version::FileDescription, app::version::ProductName, app::version::Comments,
-                                app::version::CompanyName, app::version::LegalCopyright}) {
+  for (std::string_view text :
+       {app::version::FileDescription, app::version::ProductName, app::version::Comments,
+        app::version::CompanyName, app::version::LegalCopyright}) {
     SCOPED_TRACE(std::string(text));
     EXPECT_EQ(core::GbkToUtf8Strict(core::Utf8ToGbk(text)), std::string(text));
   }
@@ -381,8 +398,9 @@ TEST(DesktopEntry, NamesTheProductAndTheInstalledIcon) {
   text << file.rdbuf();
   const std::string entry = text.str();
   EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
-  for (const std::string& line : {"Name=" + std::string(app::version::ProductName), std::string("Exec=zeziziv"),
-                                  std::string("Icon=zeziziv"), std::string("Categories=AudioVideo;Video;")}) {
+  for (const std::string& line :
+       {"Name=" + std::string(app::version::ProductName), std::string("Exec=zeziziv"),
+        std::string("Icon=zeziziv"), std::string("Categories=AudioVideo;Video;")}) {
     EXPECT_NE(entry.find("\n" + line + "\n"), std::string::npos) << line;
   }
 }

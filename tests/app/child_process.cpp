@@ -17,8 +17,7 @@ extern char** environ;
 namespace app::testing {
 
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
-                     const std::vector<std::pair<std::string, std::string>>& set,
-                     int deadlineMs) {
+                     const std::vector<std::pair<std::string, std::string>>& set, int deadlineMs) {
   ChildResult result;
   std::map<std::string, std::string> environment;
   for (char** e = environ; *e; ++e) {
@@ -53,7 +52,8 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int spawned =
+      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   close(err[1]);

@@ -52,8 +52,8 @@ void ExpectFont(Hwnd control, Font font) {
     return;
   }
   ASSERT_NE(used, 0u);
-  const Hfont reference = CreateFont(FontSpec{core::Utf8ToGbk("微软雅黑"), -font.height,
-                                              font.weight, 134});
+  const Hfont reference =
+      CreateFont(FontSpec{core::Utf8ToGbk("微软雅黑"), -font.height, font.weight, 134});
   const std::string sample = core::Utf8ToGbk("视频预览 Search 0123");
   const Hdc dc = CreateCompatibleDC(0);
   SelectObject(dc, used);
@@ -109,6 +109,7 @@ TEST_F(MainWindowTest, EveryControlOfTheMainWindowStandsAsLaidOut) {
   EXPECT_TRUE(surface->params.taskbar);
 
   const Font bold12{12, 700}, normal12{12, 400}, none{};
+  // clang-format off
   const std::vector<Expected> all = {
       {"loadingLabel", "", {8, 136, 192, 160}, "Static", false, "稍等,数据正在读取....", bold12},
       {"pageLabel", "", {208, 96, 312, 120}, "Static", true, "当前页面：", normal12},
@@ -131,6 +132,7 @@ TEST_F(MainWindowTest, EveryControlOfTheMainWindowStandsAsLaidOut) {
       {"resultList", "", {6, 136, 570, 529}, "ListBox", true, "", {14, 400}},
       {"resultsBuffer", "", {288, 75, 376, 131}, "Edit", false, "", none},
   };
+  // clang-format on
   ExpectControls(MainWindowLayout(), window, all);
   EXPECT_EQ(MainControl("nothing"), 0u);
 
@@ -181,8 +183,8 @@ TEST_F(MainWindowTest, EveryControlOfTheMainWindowStandsAsLaidOut) {
 
 TEST_F(MainWindowTest, TabWalksTheTabStopsInStackingOrder) {
   LoadMainWindow();
-  const std::vector<const char*> order = {"exitButton",    "searchButton", "nextPageButton",
-                                          "prevPageButton", "keywordEdit", "resultList"};
+  const std::vector<const char*> order = {"exitButton",     "searchButton", "nextPageButton",
+                                          "prevPageButton", "keywordEdit",  "resultList"};
   const size_t start = 4;  // the keyword box has the focus at the start
   EXPECT_EQ(GetFocus(), MainControl(order[start])) << "the keyword box has the focus";
   for (size_t step = 1; step <= order.size(); ++step) {
@@ -237,7 +239,7 @@ TEST_F(MainWindowTest, TheScreenBeforeAnySearch) {
 
   // The colour bars stretched to 147 pixels: seven bars of 21, above the caption panel.
   const Color bars[] = {Rgb(255, 255, 255), Rgb(255, 255, 0), Rgb(0, 255, 255), Rgb(0, 255, 0),
-                        Rgb(255, 0, 255), Rgb(255, 0, 0),     Rgb(0, 0, 255)};
+                        Rgb(255, 0, 255),   Rgb(255, 0, 0),   Rgb(0, 0, 255)};
   for (int bar = 0; bar < 7; ++bar) {
     const Point at{396 + 21 * bar + 10, 30};
     const Color got = PixelOf(window, at);
@@ -377,15 +379,20 @@ TEST_F(MainWindowTest, TheAboutWindowAsLaidOut) {
   const std::string aboutText = AboutText();
   const std::vector<Expected> all = {
       {"aboutTextLabel", "", {16, 56, 272, 174}, "Static", true, aboutText.c_str(), {12, 400}},
-      {"aboutTitleLabel", "", {16, 25, 296, 57}, "Static", true,
-       "Pelora视频快速搜索组件 beta0.1", {16, 700}},
+      {"aboutTitleLabel",
+       "",
+       {16, 25, 296, 57},
+       "Static",
+       true,
+       "Pelora视频快速搜索组件 beta0.1",
+       {16, 700}},
       {"aboutCloseButton", "", {184, 198, 288, 222}, "Button", true, "&A.我知道啦", {}},
       {"aboutLogoPicture", "", {223, 135, 271, 185}, "Static", true, "", {}},
   };
   ExpectControls(AboutWindowLayout(), about, all);
   EXPECT_EQ(GetChildren(about),
-            Controls(AboutWindowLayout(), {"aboutTextLabel", "aboutTitleLabel",
-                                           "aboutCloseButton", "aboutLogoPicture"}));
+            Controls(AboutWindowLayout(), {"aboutTextLabel", "aboutTitleLabel", "aboutCloseButton",
+                                           "aboutLogoPicture"}));
   EXPECT_EQ(GetWindowStyle(AboutControl("aboutCloseButton")) & BS_TYPEMASK,
             uint32_t(BS_DEFPUSHBUTTON));
   EXPECT_TRUE(GetWindowStyle(AboutControl("aboutCloseButton")) & WS_TABSTOP);
@@ -405,8 +412,11 @@ TEST_F(MainWindowTest, TheAboutWindowAsLaidOut) {
 }
 
 TEST(AboutText, FourLinesWithTheHandleAndTheSiteDomain) {
-  UseAddresses({.searchBase = "http://127.0.0.1:1", .homeSiteBase = "http://www.pelora.cn",
-                .parseServiceBase = "", .site56Domain = "", .youkuDomain = ""});
+  UseAddresses({.searchBase = "http://127.0.0.1:1",
+                .homeSiteBase = "http://www.pelora.cn",
+                .parseServiceBase = "",
+                .site56Domain = "",
+                .youkuDomain = ""});
   const std::string text = AboutText();
   UseAddresses(BuiltInAddresses());
   EXPECT_EQ(text,

@@ -139,9 +139,16 @@ TEST_F(SystemMenuTest, ClosingWithoutAChoiceRunsNothing) {
   };
   const Case cases[] = {
       {"Esc", [](Screen* s) { s->PressKey(platform::VK_ESCAPE); }},
-      {"a press outside", [](Screen* s) { s->Click({40, 980}); }},
-      {"a right press outside", [](Screen* s) { s->Click({40, 980}, MouseButton::Right); }},
-      {"a click on the separator", [](Screen* s) {
+      {"a press outside",
+       [](Screen* s) {
+         s->Click({40, 980});
+       }},
+      {"a right press outside",
+       [](Screen* s) {
+         s->Click({40, 980}, MouseButton::Right);
+       }},
+      {"a click on the separator",
+       [](Screen* s) {
          const std::vector<platform::Point> commands = CommandPoints(s, OpenPopupMenu());
          ASSERT_EQ(commands.size(), size_t(kSystemCommands));
          // The separator lies between the second and the third command.
@@ -171,10 +178,12 @@ TEST_F(SystemMenuTest, APressOnAButtonThatDismissesTheMenuClicksNothing) {
   const Hwnd searchButton = MainControl("searchButton");
   const platform::Rect menuButton = platform::GetWindowRect(MainControl("menuButton"));
   const platform::Rect below = platform::GetWindowRect(searchButton);
-  const platform::Point onSearchButton{below.left + below.Width() / 2, below.top + below.Height() / 2};
+  const platform::Point onSearchButton{below.left + below.Width() / 2,
+                                       below.top + below.Height() / 2};
   {
     const MouseButtonsSeen seen(searchButton);
-    screen->Click({menuButton.left + menuButton.Width() / 2, menuButton.top + menuButton.Height() / 2});
+    screen->Click(
+        {menuButton.left + menuButton.Width() / 2, menuButton.top + menuButton.Height() / 2});
     screen->Click(onSearchButton);
     Pump();
     EXPECT_EQ(OpenPopupMenu(), 0u) << "the press closed the menu";

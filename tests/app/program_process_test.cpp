@@ -53,8 +53,8 @@ class RunFolder {
  public:
   RunFolder() {
     std::random_device random;
-    path_ = fs::temp_directory_path() /
-            ("zeziziv start " + std::to_string(random()) + " 运行 目录");
+    path_ =
+        fs::temp_directory_path() / ("zeziziv start " + std::to_string(random()) + " 运行 目录");
     fs::create_directories(path_);
     fs::copy_file(ZEZIZIV_START_PROBE, path_ / "zeziziv");
   }
@@ -185,8 +185,8 @@ TEST(ProgramStartProcess, TheConfiguredKeywordStartsExactlyOneSearch) {
       {"a GBK keyword", true, "[app]\r\nkeyword=" + core::Utf8ToGbk(cat) + "\r\n",
        core::Utf8ToGbk(cat), true},
       {"blanks around the value are the file's", true, "[app]\r\nkeyword=   \r\n", "", false},
-      {"quoted blanks are a keyword, searched untrimmed", true, "[app]\r\nkeyword=\"  \"\r\n",
-       "  ", true},
+      {"quoted blanks are a keyword, searched untrimmed", true, "[app]\r\nkeyword=\"  \"\r\n", "  ",
+       true},
       {"a value longer than the buffer is cut", true, "[app]\r\nkeyword=" + longValue + "\r\n",
        std::string(10239, 'k'), true},
   };
@@ -249,8 +249,9 @@ void EscThenLeave(platform::display::HeadlessDisplay* screen) {
   std::fprintf(stderr, "before: %zu blocks\n", State().blocks.size());
   platform::RunExitCleanup();  // an earlier entry into the exit sequence
   std::fprintf(stderr, "after: %zu blocks, raw page %s\n", State().blocks.size(),
-               State().lastRawPage.Current() && !State().lastRawPage.Current()->empty() ? "kept"
-                                                                                       : "released");
+               State().lastRawPage.Current() && !State().lastRawPage.Current()->empty()
+                   ? "kept"
+                   : "released");
   State().blocks = {"c"};  // a second entry must not release again
   platform::ExitWithCode(0);
 }
@@ -262,10 +263,11 @@ TEST_F(ExitSequenceTest, EscEndsTheLoopAndTheCleanUpRunsOnce) {
 }
 
 TEST(ProgramWithoutScreen, SaysSoAndShowsHowToRunItOnAVirtualScreen) {
-  const testing::ChildResult run = testing::RunChild(
-      ZEZIZIV_PROGRAM, {},
-      {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"ZEZIZIV_DISPLAY", ""},
-       {"SDL_VIDEODRIVER", "x11"}});
+  const testing::ChildResult run = testing::RunChild(ZEZIZIV_PROGRAM, {},
+                                                     {{"DISPLAY", ""},
+                                                      {"WAYLAND_DISPLAY", ""},
+                                                      {"ZEZIZIV_DISPLAY", ""},
+                                                      {"SDL_VIDEODRIVER", "x11"}});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("needs a graphical screen"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("xvfb-run -a "), std::string::npos) << run.err;

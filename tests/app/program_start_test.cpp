@@ -59,12 +59,14 @@ TEST_F(ProgramStartTest, TheAboutWindowClosesEveryWayAndLeavesTheMainWindow) {
       {"Enter", [this](Hwnd) { PressKey(VK_RETURN); }},
       {"Alt+A", [this](Hwnd) { PressKey('A', MOD_ALT); }},
       {"Esc", [this](Hwnd) { PressKey(VK_ESCAPE); }},
-      {"the close box", [this](Hwnd about) {
+      {"the close box",
+       [this](Hwnd about) {
          screen->RequestClose(SurfaceOf(about));
          Pump();
        }},
       {"Alt+F4", [this](Hwnd) { PressKey(VK_F4, MOD_ALT); }},
-      {"CloseAbout itself", [this](Hwnd) {
+      {"CloseAbout itself",
+       [this](Hwnd) {
          CloseAbout();
          Pump();
        }},

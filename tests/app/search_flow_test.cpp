@@ -81,11 +81,16 @@ std::vector<Video> TestVideos() {
                       "http://v.example.com/dog/" + std::to_string(i) + ".html",
                       "Dog clip " + TwoDigits(i)});
   }
-  videos.push_back({201, ThumbnailKind::Png, "02:00", "http://v.example.com/Twin-sub.html", "Twin early"});
-  videos.push_back({202, ThumbnailKind::Jpeg, "02:00", "http://v.example.com/twin-a.html", "Twin 双胞胎"});
-  videos.push_back({203, ThumbnailKind::Png, "02:00", "http://v.example.com/twin-b.html", "Twin 双胞胎"});
-  videos.push_back({204, ThumbnailKind::Jpeg, "02:00", "http://v.example.com/pipe.html", "Twin 管道|后半"});
-  videos.push_back({205, ThumbnailKind::Jpeg, "02:00", "http://v.example.com/brace.html", "Twin {括号}"});
+  videos.push_back(
+      {201, ThumbnailKind::Png, "02:00", "http://v.example.com/Twin-sub.html", "Twin early"});
+  videos.push_back(
+      {202, ThumbnailKind::Jpeg, "02:00", "http://v.example.com/twin-a.html", "Twin 双胞胎"});
+  videos.push_back(
+      {203, ThumbnailKind::Png, "02:00", "http://v.example.com/twin-b.html", "Twin 双胞胎"});
+  videos.push_back(
+      {204, ThumbnailKind::Jpeg, "02:00", "http://v.example.com/pipe.html", "Twin 管道|后半"});
+  videos.push_back(
+      {205, ThumbnailKind::Jpeg, "02:00", "http://v.example.com/brace.html", "Twin {括号}"});
   videos.push_back({206, ThumbnailKind::Png, "02:00", "http://v.example.com/sub.html", "Twin-sub"});
   return videos;
 }
@@ -265,7 +270,7 @@ TEST_F(SearchFlowTest, FirstSearchListsPageOneAndHidesTheLoadingNotice) {
 // Observes the hand-over from inside the text-changed event of resultsBuffer.
 struct HandOver {
   int listings = 0;
-  bool writerWasWaiting = true;    // at every listing, the writer had not returned yet
+  bool writerWasWaiting = true;  // at every listing, the writer had not returned yet
   bool writerEndedBeforeReturn = true;
 };
 HandOver handOver;
@@ -493,7 +498,7 @@ TEST_F(SearchFlowTest, EveryWriteOfTheBufferIsListedWithoutClearing) {
   ASSERT_FALSE(section.empty());
   platform::SetWindowText(Control("resultsBuffer"), section);
   const std::vector<std::string> once = {"Twin early", "Twin 双胞胎", "Twin 双胞胎",
-                                         "Twin 管道", "Twin 括号", "Twin-sub"};
+                                         "Twin 管道",  "Twin 括号",   "Twin-sub"};
   std::vector<std::string> twice = once;
   twice.insert(twice.end(), once.begin(), once.end());
   EXPECT_EQ(Entries(), twice);
@@ -508,15 +513,16 @@ TEST_F(SearchFlowTest, SelectionTakesTheFirstBlockThatContainsTheTitle) {
   struct Case {
     const char* name;
     int entry;
-    const char* link;   // "" for no current record
-    const char* title;  // previewTitleLabel afterwards (UTF-8)
+    const char* link;       // "" for no current record
+    const char* title;      // previewTitleLabel afterwards (UTF-8)
     const char* thumbnail;  // fetched for this selection; null when none is
   };
   // In this order: the braces case keeps the preview of the case before it, and a picture
   // fetched once is shown again from those kept.
   const Case cases[] = {
       {"plain", 0, "http://v.example.com/Twin-sub.html", "Twin early", "/thumb/201.png"},
-      {"first of two equal titles", 1, "http://v.example.com/twin-a.html", "Twin 双胞胎", "/thumb/202.jpg"},
+      {"first of two equal titles", 1, "http://v.example.com/twin-a.html", "Twin 双胞胎",
+       "/thumb/202.jpg"},
       {"second of two equal titles", 2, "http://v.example.com/twin-a.html", "Twin 双胞胎", nullptr},
       {"title cut at its |", 3, "http://v.example.com/pipe.html", "Twin 管道", "/thumb/204.jpg"},
       {"title without its braces", 4, "", "Twin 管道", nullptr},
@@ -598,8 +604,8 @@ TEST_F(SearchFlowTest, TheSelectedThumbnailIsShownStretchedOverThePicture) {
     EXPECT_FALSE(Near(before, expected)) << "the picture changed";
     // Stretched to the whole picture: its top-left and top-right corners are the card's.
     const uint32_t corner = card->argb[size_t(card->width - 1)];
-    EXPECT_TRUE(Near(PreviewPixel({146, 0}), platform::Rgb(uint8_t(corner >> 16),
-                                                           uint8_t(corner >> 8), uint8_t(corner))));
+    EXPECT_TRUE(Near(PreviewPixel({146, 0}),
+                     platform::Rgb(uint8_t(corner >> 16), uint8_t(corner >> 8), uint8_t(corner))));
   }
 }
 

@@ -123,9 +123,10 @@ TEST(SkinAssets, EachFileHasItsSizeAndColourType) {
 
 TEST(CaptionShadeImage, BlackWhoseAlphaRisesRowByRow) {
   constexpr std::array<int, 63> kRowAlpha = {
-      0,   3,   6,   10,  14,  18,  22,  28,  33,  38,  44,  50,  56,  62,  68,  74,  81,  87,  94,  99,  106,
-      112, 118, 123, 130, 134, 140, 145, 150, 154, 158, 162, 165, 168, 170, 173, 175, 178, 180, 182, 183, 186,
-      186, 188, 190, 190, 192, 193, 194, 195, 196, 197, 198, 198, 198, 199, 200, 201, 201, 202, 202, 202, 203,
+      0,   3,   6,   10,  14,  18,  22,  28,  33,  38,  44,  50,  56,  62,  68,  74,
+      81,  87,  94,  99,  106, 112, 118, 123, 130, 134, 140, 145, 150, 154, 158, 162,
+      165, 168, 170, 173, 175, 178, 180, 182, 183, 186, 186, 188, 190, 190, 192, 193,
+      194, 195, 196, 197, 198, 198, 198, 199, 200, 201, 201, 202, 202, 202, 203,
   };
   const RgbaImage shade = DecodePng(app::CaptionShadeImage());
   ASSERT_EQ(shade.height, 63);
@@ -147,9 +148,11 @@ TEST(PlayNormalImage, WhiteTrianglePointingRightInsideColumns11To22AndRows7To25)
     for (int x = 0; x < 32; ++x) {
       const Rgba p = play.At(x, y);
       if (p.a == 0) continue;
-      ASSERT_TRUE(x >= 11 && x <= 22 && y >= 7 && y <= 25) << "ink outside the triangle's box at " << x << ", " << y;
+      ASSERT_TRUE(x >= 11 && x <= 22 && y >= 7 && y <= 25)
+          << "ink outside the triangle's box at " << x << ", " << y;
       EXPECT_LE(p.a, 191) << "at " << x << ", " << y;
-      EXPECT_EQ((Rgba{p.r, p.g, p.b, 0}), (Rgba{255, 255, 255, 0})) << "white at " << x << ", " << y;
+      EXPECT_EQ((Rgba{p.r, p.g, p.b, 0}), (Rgba{255, 255, 255, 0}))
+          << "white at " << x << ", " << y;
       edgePixels += p.a < 191;
       ++rowWidths[size_t(y)];
     }
@@ -166,7 +169,8 @@ TEST(PlayNormalImage, WhiteTrianglePointingRightInsideColumns11To22AndRows7To25)
   for (int d = 1; d <= 9; ++d) {
     EXPECT_LE(rowWidths[size_t(16 - d)], rowWidths[size_t(16 - d + 1)]) << "row " << 16 - d;
     EXPECT_LE(rowWidths[size_t(16 + d)], rowWidths[size_t(16 + d - 1)]) << "row " << 16 + d;
-    EXPECT_NEAR(rowWidths[size_t(16 - d)], rowWidths[size_t(16 + d)], 1) << d << " rows from the middle";
+    EXPECT_NEAR(rowWidths[size_t(16 - d)], rowWidths[size_t(16 + d)], 1)
+        << d << " rows from the middle";
   }
 }
 
@@ -176,7 +180,8 @@ TEST(MenuNormalImage, ThreeWhiteSquaresAtAlpha128) {
   ASSERT_EQ(menu.height, 32);
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 32; ++x) {
-      const bool inSquare = x >= 13 && x <= 18 && ((y >= 5 && y <= 10) || (y >= 13 && y <= 18) || (y >= 21 && y <= 26));
+      const bool inSquare = x >= 13 && x <= 18 &&
+                            ((y >= 5 && y <= 10) || (y >= 13 && y <= 18) || (y >= 21 && y <= 26));
       if (inSquare) {
         EXPECT_EQ(menu.At(x, y), (Rgba{255, 255, 255, 128})) << "at " << x << ", " << y;
       } else {
@@ -209,7 +214,8 @@ TEST(SearchImages, LightGreyGlassAndTheSameGlassWithAFaintHalo) {
   // running down to the lower right corner; the opposite corners stay clear.
   int ringLeft = 32, ringRight = -1;
   for (int x = 0; x < 32; ++x)
-    if (normal.At(x, 12).a >= 128) ringLeft = std::min(ringLeft, x), ringRight = std::max(ringRight, x);
+    if (normal.At(x, 12).a >= 128)
+      ringLeft = std::min(ringLeft, x), ringRight = std::max(ringRight, x);
   EXPECT_NEAR(ringRight - ringLeft + 1, 20, 1) << "outer diameter across the ring's middle row";
   EXPECT_EQ(normal.At(12, 12).a, 0) << "inside the lens";
   EXPECT_EQ(normal.At(26, 26).a, 255) << "the handle";
@@ -300,7 +306,8 @@ TEST(ButtonFaces, TextIsLightGreyAndAboutTwelvePixelsHigh) {
         if (p == kFace) continue;
         ++textPixels;
         ++colours[p];
-        ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x), std::max(ink.bottom, y)};
+        ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x),
+               std::max(ink.bottom, y)};
         if (p == kTextBody) continue;
         // Anti-aliased pixels: the same light grey, lighter or darker, never faint.
         EXPECT_EQ(p.g, p.r) << "at " << x << ", " << y;

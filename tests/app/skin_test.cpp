@@ -60,7 +60,8 @@ class SkinTest : public testing::AppTest {
     const Rect r = GetWindowRect(control), w = GetWindowRect(window);
     std::vector<Color> out;
     for (int y = r.top; y < r.bottom; ++y) {
-      for (int x = r.left; x < r.right; ++x) out.push_back(PixelOf(window, {x - w.left, y - w.top}));
+      for (int x = r.left; x < r.right; ++x)
+        out.push_back(PixelOf(window, {x - w.left, y - w.top}));
     }
     return out;
   }
@@ -94,8 +95,8 @@ TEST_F(SkinTest, EachButtonShowsItsFaceAndNoText) {
   const struct {
     const char* control;
     std::string_view (*face)();
-  } buttons[] = {{"searchButton", SearchNormalImage},   {"playButton", PlayNormalImage},
-                 {"menuButton", MenuNormalImage},       {"prevPageButton", PrevPageNormalImage},
+  } buttons[] = {{"searchButton", SearchNormalImage},     {"playButton", PlayNormalImage},
+                 {"menuButton", MenuNormalImage},         {"prevPageButton", PrevPageNormalImage},
                  {"nextPageButton", NextPageNormalImage}, {"exitButton", ExitNormalImage}};
   screen->MoveMouse({5, 5});  // away from the window
   Pump();
@@ -118,7 +119,9 @@ TEST_F(SkinTest, APageButtonFollowsTheMouse) {
       {"pressed: the lighter normal face", Press, middle, PrevPageNormalImage},
       {"released over it: the normal face until the mouse moves", Release, middle,
        PrevPageNormalImage},
-      {"the mouse moves on it: the darker face again", Move, {middle.x + 3, middle.y},
+      {"the mouse moves on it: the darker face again",
+       Move,
+       {middle.x + 3, middle.y},
        PrevPageHoverImage},
       {"the mouse leaves", Move, {5, 5}, PrevPageNormalImage},
   };
@@ -155,7 +158,7 @@ TEST_F(SkinTest, PlayAndMenuLookTheSameInEveryState) {
 TEST_F(SkinTest, TheCaptionPanelShadesThePictureBeneathIt) {
   const Picture shade(CaptionShadeImage());
   const Rect panel = RectInParent(MainControl("previewCaptionPanel"));  // in previewPicture
-  const Point origin{396 + panel.left, 8 + panel.top};                   // in the window
+  const Point origin{396 + panel.left, 8 + panel.top};                  // in the window
   // Column 120 of the preview lies in the red bar, right of the title's text.
   const Color red = PixelOf(window, {396 + 120, 30});
   ASSERT_TRUE(Near(red, Rgb(255, 0, 0), 24));
@@ -168,7 +171,8 @@ TEST_F(SkinTest, TheCaptionPanelShadesThePictureBeneathIt) {
   }
   int white = 0;
   for (int y = origin.y + 5; y < origin.y + 25; ++y) {
-    for (int x = origin.x + 4; x < origin.x + 70; ++x) white += PixelOf(window, {x, y}) == Rgb(255, 255, 255);
+    for (int x = origin.x + 4; x < origin.x + 70; ++x)
+      white += PixelOf(window, {x, y}) == Rgb(255, 255, 255);
   }
   EXPECT_GT(white, 20) << "the white title over the shade";
 
@@ -182,7 +186,8 @@ TEST_F(SkinTest, TheCaptionPanelShadesThePictureBeneathIt) {
     Pump();
   }
   for (int row = 0; row < panel.Height(); row += 7) {
-    EXPECT_TRUE(Near(PixelOf(window, {origin.x + 120, origin.y + row}), shade.Over(120, row, green), 3))
+    EXPECT_TRUE(
+        Near(PixelOf(window, {origin.x + 120, origin.y + row}), shade.Over(120, row, green), 3))
         << "row " << row << " over the new picture";
   }
 }

@@ -48,8 +48,8 @@ int main() {
 
   using app::MainControl;
   std::error_code ignored;
-  const bool inRunDirectory =
-      std::filesystem::equivalent(std::filesystem::current_path(), platform::RunDirectory(), ignored);
+  const bool inRunDirectory = std::filesystem::equivalent(std::filesystem::current_path(),
+                                                          platform::RunDirectory(), ignored);
   std::printf("cwd %s\n", inRunDirectory ? "run directory" : "elsewhere");
   std::printf("keyword %s\n", Hex(platform::GetWindowText(MainControl("keywordEdit"))).c_str());
   std::printf("page %s\n",

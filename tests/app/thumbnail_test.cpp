@@ -59,7 +59,8 @@ ThumbnailKind KindOf(int id) { return id % 2 ? ThumbnailKind::Jpeg : ThumbnailKi
 std::vector<Video> CatVideos() {
   std::vector<Video> videos;
   for (int id = 1; id <= kVideos; ++id) {
-    videos.push_back({id, KindOf(id), "01:00", "http://v.example.com/cat/" + std::to_string(id) + ".html",
+    videos.push_back({id, KindOf(id), "01:00",
+                      "http://v.example.com/cat/" + std::to_string(id) + ".html",
                       "Cat clip " + TwoDigits(id)});
   }
   return videos;
@@ -185,7 +186,8 @@ class ThumbnailTest : public AppTest {
     platform::SetWindowText(MainControl("keywordEdit"), "Cat");
     ClickControl(MainControl("searchButton"));
     const platform::Hthread worker = State().workerHandle;
-    ASSERT_TRUE(PollUntil([&] { return platform::WaitForThread(worker, 0); }, "the search is over"));
+    ASSERT_TRUE(
+        PollUntil([&] { return platform::WaitForThread(worker, 0); }, "the search is over"));
     Pump();
     ASSERT_EQ(platform::Send(MainControl("resultList"), platform::LB_GETCOUNT),
               service::kResultsPerPage);
@@ -193,7 +195,8 @@ class ThumbnailTest : public AppTest {
   void NextPage() {
     ClickControl(MainControl("nextPageButton"));
     const platform::Hthread worker = State().workerHandle;
-    ASSERT_TRUE(PollUntil([&] { return platform::WaitForThread(worker, 0); }, "the page is listed"));
+    ASSERT_TRUE(
+        PollUntil([&] { return platform::WaitForThread(worker, 0); }, "the page is listed"));
     Pump();
   }
 
@@ -228,7 +231,9 @@ class ThumbnailTest : public AppTest {
     const uint32_t argb = card->argb[size_t(30 * card->width + 140)];
     return platform::Rgb(uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb));
   }
-  platform::Color PreviewColour() { return PixelOf(MainWindow(), {396 + 140 * 147 / 160, 8 + 30 * 104 / 120}); }
+  platform::Color PreviewColour() {
+    return PixelOf(MainWindow(), {396 + 140 * 147 / 160, 8 + 30 * 104 / 120});
+  }
   ::testing::AssertionResult Shows(int id) {
     const platform::Color want = CardColour(id), got = PreviewColour();
     const auto near = [](int a, int b) { return std::abs(a - b) <= 12; };
@@ -237,8 +242,8 @@ class ThumbnailTest : public AppTest {
         near(platform::BlueOf(want), platform::BlueOf(got))) {
       return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "the preview shows " << std::hex << got
-                                         << ", picture " << std::dec << id << " is " << std::hex << want;
+    return ::testing::AssertionFailure() << "the preview shows " << std::hex << got << ", picture "
+                                         << std::dec << id << " is " << std::hex << want;
   }
   static std::string PreviewTitle() { return TextOf(MainControl("previewTitleLabel")); }
   static platform::Himage PreviewImage() {
@@ -261,8 +266,8 @@ TEST_F(ThumbnailTest, WhileAPictureIsHeldTheWindowAnswersAndOnlyTheNewestSelecti
   if (!platform::IsClassRegistered("ThumbnailTestPing")) {
     platform::RegisterClass({.name = "ThumbnailTestPing", .procedure = PingProc});
   }
-  const Hwnd ping = platform::CreateWindow(0, "ThumbnailTestPing", "", platform::WS_CHILD, 0, 0,
-                                           0, 0, MainWindow());
+  const Hwnd ping = platform::CreateWindow(0, "ThumbnailTestPing", "", platform::WS_CHILD, 0, 0, 0,
+                                           0, MainWindow());
   pings = 0;
   platform::Post(ping, platform::WM_USER + 9);
   PollUntil([] { return pings == 1; }, "the posted message is handled");
@@ -338,7 +343,8 @@ TEST_F(ThumbnailTest, FetchesRunningAtOnceStayWithinTheirBoundAndTheNewestStillC
   service->Release(1);
   WaitForThumbnail();
   EXPECT_TRUE(Shows(busy + 2));
-  EXPECT_EQ(service->Arrived(ThumbFragment(busy + 1)), 0) << "a selection passed over is not fetched";
+  EXPECT_EQ(service->Arrived(ThumbFragment(busy + 1)), 0)
+      << "a selection passed over is not fetched";
   for (int id = 2; id <= busy + 1; ++id) service->Release(id);
   PollUntil([] { return RunningThumbnailWorkers() == 0; }, "every worker has returned");
   Pump();
@@ -389,28 +395,58 @@ TEST(ThumbnailCacheTest, KeepsWithinBothBoundsLeastRecentlyUsedFirst) {
     std::vector<std::string> kept;
   };
   const Case cases[] = {
-      {"three fit", [](ThumbnailCache& c) { c.Keep("a", "1"); c.Keep("b", "2"); c.Keep("c", "3"); },
+      {"three fit",
+       [](ThumbnailCache& c) {
+         c.Keep("a", "1");
+         c.Keep("b", "2");
+         c.Keep("c", "3");
+       },
        {"a", "b", "c"}},
       {"a fourth lets the least recently used go",
-       [](ThumbnailCache& c) { c.Keep("a", "1"); c.Keep("b", "2"); c.Keep("c", "3"); c.Keep("d", "4"); },
+       [](ThumbnailCache& c) {
+         c.Keep("a", "1");
+         c.Keep("b", "2");
+         c.Keep("c", "3");
+         c.Keep("d", "4");
+       },
        {"b", "c", "d"}},
       {"showing a picture counts as a use",
        [](ThumbnailCache& c) {
-         c.Keep("a", "1"); c.Keep("b", "2"); c.Keep("c", "3");
+         c.Keep("a", "1");
+         c.Keep("b", "2");
+         c.Keep("c", "3");
          c.Find("a");
          c.Keep("d", "4");
        },
        {"a", "c", "d"}},
-      {"the byte bound", [](ThumbnailCache& c) {
-         c.Keep("a", "4444"); c.Keep("b", "4444"); c.Keep("c", "4444");
-       }, {"b", "c"}},
+      {"the byte bound",
+       [](ThumbnailCache& c) {
+         c.Keep("a", "4444");
+         c.Keep("b", "4444");
+         c.Keep("c", "4444");
+       },
+       {"b", "c"}},
       {"the same address is replaced, not doubled",
-       [](ThumbnailCache& c) { c.Keep("a", "1"); c.Keep("b", "2"); c.Keep("a", "666666"); },
+       [](ThumbnailCache& c) {
+         c.Keep("a", "1");
+         c.Keep("b", "2");
+         c.Keep("a", "666666");
+       },
        {"a", "b"}},
       {"a picture larger than the byte bound is not kept, nor the one before it",
-       [](ThumbnailCache& c) { c.Keep("a", "1"); c.Keep("b", "2"); c.Keep("a", std::string(11, 'x')); },
+       [](ThumbnailCache& c) {
+         c.Keep("a", "1");
+         c.Keep("b", "2");
+         c.Keep("a", std::string(11, 'x'));
+       },
        {"b"}},
-      {"cleared", [](ThumbnailCache& c) { c.Keep("a", "1"); c.Keep("b", "2"); c.Clear(); }, {}},
+      {"cleared",
+       [](ThumbnailCache& c) {
+         c.Keep("a", "1");
+         c.Keep("b", "2");
+         c.Clear();
+       },
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

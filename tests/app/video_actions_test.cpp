@@ -79,8 +79,8 @@ class VideoActionsTest : public AppTest {
     std::vector<Video> videos;
     int id = 1;
     for (const Listed& clip : kClips) {
-      videos.push_back({id, id % 2 ? ThumbnailKind::Jpeg : ThumbnailKind::Png, "01:00", clip.link,
-                        clip.title});
+      videos.push_back(
+          {id, id % 2 ? ThumbnailKind::Jpeg : ThumbnailKind::Png, "01:00", clip.link, clip.title});
       ++id;
     }
     for (const Video& v : ExtraVideos()) videos.push_back(v);
@@ -122,7 +122,9 @@ class VideoActionsTest : public AppTest {
     Pump();
   }
   static int Entries() { return int(platform::Send(Control("resultList"), platform::LB_GETCOUNT)); }
-  static int Selected() { return int(platform::Send(Control("resultList"), platform::LB_GETCURSEL)); }
+  static int Selected() {
+    return int(platform::Send(Control("resultList"), platform::LB_GETCURSEL));
+  }
 
   // A screen point in the middle of a list entry.
   static platform::Point EntryPoint(int index) {
@@ -314,8 +316,12 @@ TEST_F(VideoActionsTest, DismissingTheOperationMenuRunsNothing) {
   MakePreviewStale();
   for (auto close : std::vector<std::function<void()>>{
            [&] { screen->PressKey(platform::VK_ESCAPE); },
-           [&] { screen->Click({40, 980}); },
-           [&] { screen->Click({40, 980}, MouseButton::Right); },
+           [&] {
+             screen->Click({40, 980});
+           },
+           [&] {
+             screen->Click({40, 980}, MouseButton::Right);
+           },
        }) {
     WithOperationMenu(2, [&](Hwnd) { close(); });
   }

@@ -36,8 +36,10 @@ std::string Haystack(size_t size, unsigned seed) {
 
 TEST(ByteScan, FindBytesAgreesWithPlainSearch) {
   const std::vector<std::string> needles = {
-      "<!", "</body>", "<!-- video end -->", "\xB1\xA7\xC7\xB8\xA3\xAC\xC3\xBB\xD3\xD0\xD5\xD2\xB5\xBD",
-      "\t\t\t\t</div>\r\n\t\t\t</div>\r\n\t\t</div>\r\n\t</div>\r", "<div class=\"v\">", "vv", std::string(100, 'Q'),
+      "<!", "</body>", "<!-- video end -->",
+      "\xB1\xA7\xC7\xB8\xA3\xAC\xC3\xBB\xD3\xD0\xD5\xD2\xB5\xBD",
+      "\t\t\t\t</div>\r\n\t\t\t</div>\r\n\t\t</div>\r\n\t</div>\r", "<div class=\"v\">", "vv",
+      std::string(100, 'Q'),
       // Past the vector search's length: the border table's path.
       std::string(200, 'Q'), std::string(150, 'v') + "<div class=\"v\">" + std::string(150, 'v')};
   AtEveryLevel([&] {
@@ -58,7 +60,8 @@ TEST(ByteScan, FindBytesAgreesWithPlainSearch) {
           const char* hit = core::FindBytes(h.data(), h.size(), pattern);
           size_t got = hit == nullptr ? std::string::npos : static_cast<size_t>(hit - h.data());
           if (got != std::string_view(h).find(needle) && ++mismatches <= 5)
-            ADD_FAILURE() << "needle of " << needle.size() << " bytes, haystack of " << size << ", planted at " << place;
+            ADD_FAILURE() << "needle of " << needle.size() << " bytes, haystack of " << size
+                          << ", planted at " << place;
         }
       }
     }
@@ -79,8 +82,9 @@ TEST(ByteScan, FindAnyByteAndCopyAsciiRunAtEveryLength) {
           std::string source(size, 'b');
           if (stopAt < size) source[stopAt] = stop;
           std::string target(size + 1, '#');
-          size_t run = core::CopyAsciiRun(reinterpret_cast<unsigned char*>(target.data()),
-                                          reinterpret_cast<const unsigned char*>(source.data()), size);
+          size_t run =
+              core::CopyAsciiRun(reinterpret_cast<unsigned char*>(target.data()),
+                                 reinterpret_cast<const unsigned char*>(source.data()), size);
           EXPECT_EQ(run, stopAt) << size;
           EXPECT_EQ(target.substr(0, run), source.substr(0, run));
           EXPECT_EQ(target.substr(run), std::string(size + 1 - run, '#')) << "wrote past the run";
@@ -101,14 +105,17 @@ TEST(ByteScan, PatternPrefersRareBytes) {
 // The compiler judges a constant pattern whole; at run time only the first and last bytes
 // of a long needle are judged, so preparing a title of any length costs the same.
 TEST(ByteScan, PatternMadeAtRunTimeJudgesOnlyTheEnds) {
-  static constexpr std::string_view kNeedle = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaZaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+  static constexpr std::string_view kNeedle =
+      "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaZaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
   constexpr core::BytePattern byCompiler(kNeedle);
   static_assert(byCompiler.first() == 30);
   const std::string_view atRunTime = kNeedle;  // not a constant expression any more
   const core::BytePattern byProgram(atRunTime);
   EXPECT_NE(byProgram.first(), 30u) << "the middle of a long needle was judged at run time";
-  EXPECT_TRUE(byProgram.first() < 8 || byProgram.first() >= kNeedle.size() - 8) << byProgram.first();
-  EXPECT_TRUE(byProgram.second() < 8 || byProgram.second() >= kNeedle.size() - 8) << byProgram.second();
+  EXPECT_TRUE(byProgram.first() < 8 || byProgram.first() >= kNeedle.size() - 8)
+      << byProgram.first();
+  EXPECT_TRUE(byProgram.second() < 8 || byProgram.second() >= kNeedle.size() - 8)
+      << byProgram.second();
   // A short needle is judged whole either way.
   const core::BytePattern shortOne(std::string_view("aaaaZaa"));
   EXPECT_EQ(shortOne.first(), 4u);

@@ -25,8 +25,10 @@ TEST(Encoding, InvalidGbkFailsStrictlyAndReplacesLossily) {
 }
 
 TEST(Encoding, Utf8ToGbkReplacesWhatGbkCannotHoldAndStopsAtNul) {
-  EXPECT_EQ(core::Utf8ToGbk("\xF0\x9F\x98\x80x"), "?x");      // emoji
+  EXPECT_EQ(core::Utf8ToGbk("\xF0\x9F\x98\x80x"), "?x");  // emoji
+  // clang-format off
   EXPECT_EQ(core::Utf8ToGbk("a\xFF" "b"), "a?b");             // malformed byte
+  // clang-format on
   EXPECT_EQ(core::Utf8ToGbk(std::string_view("ab\0cd", 5)), "ab");
 }
 
@@ -78,7 +80,8 @@ TEST(Encoding, Utf8ToGbkMatchesIconvForEveryCharacter) {
     const std::string utf8 = Utf8Of(cp);
     const std::string ours = core::Utf8ToGbk(utf8);
     const std::string theirs = IconvToGbk(utf8);
-    if (ours != theirs && ++mismatches <= 10) ADD_FAILURE() << "U+" << std::hex << static_cast<uint32_t>(cp);
+    if (ours != theirs && ++mismatches <= 10)
+      ADD_FAILURE() << "U+" << std::hex << static_cast<uint32_t>(cp);
   }
   EXPECT_EQ(mismatches, 0);
 }
@@ -152,7 +155,8 @@ TEST(Encoding, GbkToUtf8MatchesIconvForEveryByteAndPair) {
 // Broken text as drawing and typing meet it: lead bytes without their second byte, second
 // bytes on their own, the euro sign and 0xFF, anywhere in a text.
 TEST(Encoding, GbkToUtf8LossyMatchesIconvOverMixedBytes) {
-  const char pool[] = {'a', '&', '|', '\0', '\x80', '\x81', '\xA1', '\xD6', '\xD0', '\xFE', '\xFF', '\x40', '\x7F'};
+  const char pool[] = {'a',    '&',    '|',    '\0',   '\x80', '\x81', '\xA1',
+                       '\xD6', '\xD0', '\xFE', '\xFF', '\x40', '\x7F'};
   std::mt19937 random(14);
   for (int round = 0; round < 3000; ++round) {
     std::string gbk(random() % 12, ' ');

@@ -19,9 +19,8 @@ using namespace std::chrono_literals;
 // Runs in the death test's own process.
 [[noreturn]] void ExitDuringAStalledFetch() {
   // Reads the request and then sends nothing.
-  auto* stalls = new loopback::RawServer([](int, const std::string&) {
-    std::this_thread::sleep_for(60s);
-  });
+  auto* stalls =
+      new loopback::RawServer([](int, const std::string&) { std::this_thread::sleep_for(60s); });
   std::thread([base = stalls->Base()] {
     core::HttpGet(base + "/");
     std::fputs("the fetch ended\n", stderr);

@@ -40,8 +40,8 @@ std::string Repeated(std::string_view piece, size_t times) {
 // pairs, so the half-made opening starts at a second byte and is no occurrence.
 std::string SplitOpeningBehind(const std::string& run) {
   const std::string& open = testpage::kWrapperOpening;
-  return "<body><!-- vedio start -->" + run + open.substr(0, 40) + Repeated(open, 40000) + open.substr(40) +
-         "<!-- video end --></body>";
+  return "<body><!-- vedio start -->" + run + open.substr(0, 40) + Repeated(open, 40000) +
+         open.substr(40) + "<!-- video end --></body>";
 }
 
 TEST(LinearScan, ExtractResultsBlockWithManyJoinsInOnePlace) {
@@ -59,7 +59,9 @@ TEST(LinearScan, ExtractResultsBlockWithManyJoinsInOnePlace) {
   };
   for (const Case& c : cases) {
     const std::string page = SplitOpeningBehind(c.run);
-    FinishesBeforeTheDeadline(c.name, [&] { EXPECT_EQ(core::ExtractResultsBlock(page).size(), c.sectionSize) << c.name; });
+    FinishesBeforeTheDeadline(c.name, [&] {
+      EXPECT_EQ(core::ExtractResultsBlock(page).size(), c.sectionSize) << c.name;
+    });
   }
 }
 
@@ -67,7 +69,9 @@ TEST(LinearScan, ExtractResultsBlockWithManyJoinsInOnePlace) {
 // characters, and one whose only rare byte lies in its middle, searched in megabytes of
 // text. Each occurrence must not cost the sought text's length again.
 TEST(LinearScan, LongSoughtTexts) {
+  // clang-format off
   const std::string pairs = Repeated("\x81" "A", 2'000'000);
+  // clang-format on
   const std::string sought = "A" + pairs.substr(0, 1'000'000);
   const std::string middleMark = std::string(500'000, 'a') + "Z" + std::string(499'999, 'a');
   const std::string plain(4'000'000, 'a');
@@ -77,7 +81,8 @@ TEST(LinearScan, LongSoughtTexts) {
     EXPECT_EQ(core::FindText(plain, middleMark), -1);
   });
   FinishesBeforeTheDeadline("SplitText and ReplaceAll", [&] {
-    EXPECT_EQ(core::SplitText(pairs + sought + "|", sought), (std::vector<std::string>{pairs, "|"}));
+    EXPECT_EQ(core::SplitText(pairs + sought + "|", sought),
+              (std::vector<std::string>{pairs, "|"}));
     EXPECT_EQ(core::ReplaceAll(pairs + sought, sought, ""), pairs);
   });
 }
@@ -86,8 +91,8 @@ TEST(LinearScan, LongSoughtTexts) {
 // 100 KB must not cost the title's length for each block.
 TEST(LinearScan, SelectionBehindManyBlocks) {
   const std::string title(100'000, 'T');
-  const std::string section =
-      Repeated("<div class=\"v\">", 100'000) + "<div class=\"v\">" + testpage::Entry("t", "l", title, kBase);
+  const std::string section = Repeated("<div class=\"v\">", 100'000) + "<div class=\"v\">" +
+                              testpage::Entry("t", "l", title, kBase);
   const core::ResultBlocks blocks = core::SplitResultBlocks(section);
   ASSERT_EQ(blocks.size(), 100'002u);
   FinishesBeforeTheDeadline("FirstRecordContaining", [&] {

@@ -40,7 +40,8 @@ std::string ReadRequestHead(int fd) {
   std::string head;
   const auto deadline = std::chrono::steady_clock::now() + kReadDeadline;
   while (head.find("\r\n\r\n") == std::string::npos) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
@@ -60,7 +61,8 @@ PageServer::PageServer(Route route)
         size_t from = request.find(' ') + 1;
         std::string target = request.substr(from, request.find(' ', from) - from);
         Reply reply = route(target);
-        std::string head = "HTTP/1.0 " + std::to_string(reply.status) + " Status\r\nContent-Type: text/html\r\n" +
+        std::string head = "HTTP/1.0 " + std::to_string(reply.status) +
+                           " Status\r\nContent-Type: text/html\r\n" +
                            "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
         if (!reply.location.empty()) head += "Location: " + reply.location + "\r\n";
         SendAll(fd, head + "\r\n");
@@ -91,7 +93,8 @@ std::optional<std::string_view> RawQueryValue(std::string_view target, std::stri
     std::string_view pair = rest.substr(0, rest.find('&'));
     rest.remove_prefix(std::min(rest.size(), pair.size() + 1));
     if (pair.substr(0, pair.find('=')) == key)
-      return pair.find('=') == std::string_view::npos ? std::string_view() : pair.substr(pair.find('=') + 1);
+      return pair.find('=') == std::string_view::npos ? std::string_view()
+                                                      : pair.substr(pair.find('=') + 1);
   }
   return std::nullopt;
 }
@@ -103,7 +106,9 @@ std::string QueryValue(const std::string& target, const std::string& key) {
   return value ? PercentDecoded(*value) : std::string();
 }
 
-bool HasQueryKey(const std::string& target, const std::string& key) { return RawQueryValue(target, key).has_value(); }
+bool HasQueryKey(const std::string& target, const std::string& key) {
+  return RawQueryValue(target, key).has_value();
+}
 
 RawServer::RawServer(Respond respond) : respond_(std::move(respond)) {
   listenFd_ = ListeningSocket(port_);
@@ -176,7 +181,8 @@ void SendAll(int fd, std::string_view bytes) {
 bool WaitForPeerClose(int fd, std::chrono::milliseconds deadline) {
   const auto end = std::chrono::steady_clock::now() + deadline;
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;

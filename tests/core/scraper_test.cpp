@@ -15,9 +15,12 @@ const std::string kBase = "http://search.test:8080";
 
 // Titles and links with the characters that trouble a marker search. The GBK characters
 // 纜, 纚 and 纝 end in the bytes of "|", "{" and "}".
-const std::string kTitleZh = "\xD6\xD0\xCE\xC4 &amp; &quot;\xB1\xEA\xCC\xE2&quot;";  // 中文 &amp; &quot;标题&quot;
+const std::string kTitleZh =
+    "\xD6\xD0\xCE\xC4 &amp; &quot;\xB1\xEA\xCC\xE2&quot;";  // 中文 &amp; &quot;标题&quot;
+// clang-format off
 const std::string kTitleBar = "\xC0\x7C" "A|B";                                    // 纜A|B
-const std::string kTitleBraces = "{Best} \xC0\x7B\xC0\x7D";                        // {Best} 纚纝
+// clang-format on
+const std::string kTitleBraces = "{Best} \xC0\x7B\xC0\x7D";  // {Best} 纚纝
 const std::string kLinkEscaped = "http%3A%2F%2Fv.youku.com%2Fv_show%2Fid_X1.html";
 
 struct Expected {
@@ -28,11 +31,13 @@ TEST(Scraper, RealisticPageFieldByField) {
   std::vector<std::string> entries = {
       testpage::Entry("http://img.test/1.jpg", kLinkEscaped, kTitleZh, kBase),
       testpage::Entry("http://img.test/2.jpg", "http://v.56.com/v_2.html", kTitleBar, kBase),
-      testpage::Entry("http://img.test/3.jpg?a=1&amp;b=2", "http%3A%2F%2Fx.test%2F3", kTitleBraces, kBase),
+      testpage::Entry("http://img.test/3.jpg?a=1&amp;b=2", "http%3A%2F%2Fx.test%2F3", kTitleBraces,
+                      kBase),
       // Only a title: no image, and the link is not closed by its _log_type attribute.
       "<p>" + testpage::Anchor("Only title", kBase) + "x\">Only title</a></p>",
       // An anchor without a title attribute.
-      "<img src=\"http://img.test/5.jpg\" onerror=\"this.src='n.jpg'\" /><a href=\"#\" target=\"_blank\" href=\"" +
+      "<img src=\"http://img.test/5.jpg\" onerror=\"this.src='n.jpg'\" /><a href=\"#\" "
+      "target=\"_blank\" href=\"" +
           kBase + "/u?url=http%3A%2F%2Fv.test%2F5\"  _log_type=\"3\" >five</a>",
       // A thumbnail address holding "|" shifts the fields behind it.
       testpage::Entry("http://img.test/6|x.jpg", "link6", "title6", kBase),
@@ -45,13 +50,15 @@ TEST(Scraper, RealisticPageFieldByField) {
   ASSERT_FALSE(section.empty());
   EXPECT_EQ(section.find(testpage::kWrapperOpening), std::string::npos);
   EXPECT_EQ(section.find(testpage::kWrapperClosing), std::string::npos);
-  EXPECT_EQ(section.substr(0, 6), "\n\t\t\t\t\t");  // the line feed behind the wrapper opening stays
+  EXPECT_EQ(section.substr(0, 6),
+            "\n\t\t\t\t\t");  // the line feed behind the wrapper opening stays
 
   const core::ResultBlocks blocks = core::SplitResultBlocks(section);
   ASSERT_EQ(blocks.size(), entries.size() + 1);
   EXPECT_EQ(blocks[0], "\n\t\t\t\t\t");
   EXPECT_EQ(core::ExtractRecordText(blocks[0], kBase), "{||}");
   EXPECT_EQ(core::ExtractRecordText(blocks[4], kBase), "{||Only title}");
+  // clang-format off
   EXPECT_EQ(core::ExtractRecordText(blocks[2], kBase),
             "{http://img.test/2.jpg|http://v.56.com/v_2.html|" + kTitleBar + "}");
 
@@ -65,6 +72,7 @@ TEST(Scraper, RealisticPageFieldByField) {
       Expected{"http://img.test/6", "x.jpg", "link6"},
       std::nullopt,
   };
+  // clang-format on
   for (size_t i = 0; i < blocks.size(); ++i) {
     SCOPED_TRACE("block " + std::to_string(i + 1));
     std::optional<core::VideoRecord> record = core::ListedRecord(blocks[i], kBase);
@@ -97,7 +105,8 @@ TEST(Scraper, PagesOfAnotherShapeGiveNoSection) {
       {"body tag with attributes", replaced("<body>", "<body class=\"s\">")},
       {"no body end", replaced("</body>", "</bdy>")},
       {"no section start", replaced("<!-- vedio start -->", "<!-- video start -->")},
-      {"section end before start", "<body><!-- video end --><!-- vedio start -->x<!-- video end --></body>"},
+      {"section end before start",
+       "<body><!-- video end --><!-- vedio start -->x<!-- video end --></body>"},
       {"section outside the body", "<!-- vedio start -->x<!-- video end --><body></body>"},
       {"empty page", ""},
   };
@@ -110,12 +119,14 @@ TEST(Scraper, WrapperOpeningIsRemovedTwiceOverAndClosingOnce) {
   const std::string& close = testpage::kWrapperClosing;
   // Removing the inner opening joins its halves into a second one; the second pass takes it.
   const std::string nested = open.substr(0, 40) + open + open.substr(40);
-  const std::string page = "<body><!-- vedio start -->A" + nested + "B" + close + "C" + close.substr(0, 20) +
-                           "<!-- video end --></body>";
+  const std::string page = "<body><!-- vedio start -->A" + nested + "B" + close + "C" +
+                           close.substr(0, 20) + "<!-- video end --></body>";
   EXPECT_EQ(core::ExtractResultsBlock(page), "ABC" + close.substr(0, 20));
   // Three nested levels need a third pass, which the rule does not make.
   const std::string deeper = open.substr(0, 30) + nested + open.substr(30);
-  EXPECT_EQ(core::ExtractResultsBlock("<body><!-- vedio start -->" + deeper + "<!-- video end --></body>"), open);
+  EXPECT_EQ(core::ExtractResultsBlock("<body><!-- vedio start -->" + deeper +
+                                      "<!-- video end --></body>"),
+            open);
 }
 
 TEST(Scraper, ExtractResultsBlockFollowsTheReplaceRules) {
@@ -124,10 +135,24 @@ TEST(Scraper, ExtractResultsBlockFollowsTheReplaceRules) {
   // what the text rules give step by step.
   const std::string& open = testpage::kWrapperOpening;
   const std::string& close = testpage::kWrapperClosing;
-  const std::vector<std::string> pieces = {open, open.substr(0, 40), open.substr(40), open.substr(0, 1), open.substr(1),
-                                           open.substr(0, open.size() - 1), open.substr(open.size() - 1),
-                                           close, close.substr(0, 20), close.substr(20), "\xC0<", "\xC0", "\n",
-                                           "<div class=\"v\">", "x", "\x80", "\xFF", open + open};
+  const std::vector<std::string> pieces = {open,
+                                           open.substr(0, 40),
+                                           open.substr(40),
+                                           open.substr(0, 1),
+                                           open.substr(1),
+                                           open.substr(0, open.size() - 1),
+                                           open.substr(open.size() - 1),
+                                           close,
+                                           close.substr(0, 20),
+                                           close.substr(20),
+                                           "\xC0<",
+                                           "\xC0",
+                                           "\n",
+                                           "<div class=\"v\">",
+                                           "x",
+                                           "\x80",
+                                           "\xFF",
+                                           open + open};
   unsigned seed = 7;
   for (int round = 0; round < 20000; ++round) {
     std::string section;
@@ -139,8 +164,8 @@ TEST(Scraper, ExtractResultsBlockFollowsTheReplaceRules) {
     const std::string page = "<body><!-- vedio start -->" + section + "<!-- video end --></body>";
     const std::string between = core::TextBetween(core::TextBetween(page, "<body>", "</body>"),
                                                   "<!-- vedio start -->", "<!-- video end -->");
-    const std::string expected =
-        core::ReplaceAll(core::ReplaceAll(core::ReplaceAll(between, open, ""), open, ""), close, "");
+    const std::string expected = core::ReplaceAll(
+        core::ReplaceAll(core::ReplaceAll(between, open, ""), open, ""), close, "");
     ASSERT_EQ(core::ExtractResultsBlock(page), expected) << "round " << round;
   }
 }
@@ -150,11 +175,13 @@ TEST(Scraper, ExtractResultsBlockFollowsTheReplaceRules) {
 TEST(Scraper, EuroSignAndFFStandAlone) {
   const std::string euroTitle = "Price 5\x80";
   const std::string euroLink = "http%3A%2F%2Fv.test%2F5\x80";
+  // clang-format off
   const std::string page = testpage::Page({
       testpage::Entry("http://img.test/a.jpg", "a", "first", kBase),
       testpage::Entry("http://img.test/\xFF.jpg", euroLink, euroTitle, kBase),
       testpage::Entry("http://img.test/c.jpg", "c", "\x80\xFF" "after", kBase),
   });
+  // clang-format on
   const core::ResultBlocks blocks = core::SplitResultBlocks(core::ExtractResultsBlock(page));
   ASSERT_EQ(blocks.size(), 4u);
   const std::optional<core::VideoRecord> euro = core::ListedRecord(blocks[2], kBase);
@@ -164,13 +191,16 @@ TEST(Scraper, EuroSignAndFFStandAlone) {
   EXPECT_EQ(euro->title, euroTitle);
   const std::optional<core::VideoRecord> after = core::ListedRecord(blocks[3], kBase);
   ASSERT_TRUE(after.has_value());
+  // clang-format off
   EXPECT_EQ(after->title, "\x80\xFF" "after");
+  // clang-format on
   EXPECT_EQ(core::FirstRecordContaining(blocks, euroTitle, kBase),
             "{http://img.test/\xFF.jpg|" + euroLink + "|" + euroTitle + "}");
 }
 
 TEST(Scraper, FirstRecordContainingTheTitle) {
   const std::string longTitle(300, 'L');  // past the vector search's length
+  // clang-format off
   const core::ResultBlocks blocks = core::SplitResultBlocks(
       "\n" + std::string("<div class=\"v\">") + testpage::Entry("t1", "http://v.test/Twin-sub", "Twin early", kBase) +
       "<div class=\"v\">" + testpage::Entry("t2", "l2", "Twin", kBase) +
@@ -178,23 +208,25 @@ TEST(Scraper, FirstRecordContainingTheTitle) {
       "<div class=\"v\">" + testpage::Entry("t4", "l4", "{Brace}", kBase) +
       "<div class=\"v\">" + testpage::Entry("t5", "l5", "\xC0" "|x", kBase) +
       "<div class=\"v\">" + testpage::Entry("t6", "l6", longTitle, kBase));
+  // clang-format on
   ASSERT_EQ(blocks.size(), 7u);
   struct Case {
     std::string title, record;
   };
   const std::vector<Case> cases = {
-      {"", "{||}"},                                            // no selection: the first block
+      {"", "{||}"},  // no selection: the first block
       {"Twin early", "{t1|http://v.test/Twin-sub|Twin early}"},
       {"Twin-sub", "{t1|http://v.test/Twin-sub|Twin early}"},  // inside an earlier link
       {"Twin", "{t1|http://v.test/Twin-sub|Twin early}"},
       {"l3|Twin", "{t3|l3|Twin}"},
       {"Brace", "{t4|l4|{Brace}}"},
-      {"|x", ""},                                              // only at a second byte
+      {"|x", ""},  // only at a second byte
       {longTitle, "{t6|l6|" + longTitle + "}"},
       {longTitle + "L", ""},
       {"nowhere", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(core::FirstRecordContaining(blocks, c.title, kBase), c.record) << c.title;
+  for (const Case& c : cases)
+    EXPECT_EQ(core::FirstRecordContaining(blocks, c.title, kBase), c.record) << c.title;
   EXPECT_EQ(core::FirstRecordContaining({}, "", kBase), "");
 }
 
@@ -203,7 +235,8 @@ TEST(Scraper, SplitResultBlocksEdges) {
   EXPECT_EQ(core::SplitResultBlocks(""), Blocks{});
   EXPECT_EQ(core::SplitResultBlocks("no marker"), Blocks{"no marker"});
   EXPECT_EQ(core::SplitResultBlocks("<div class=\"v\">a<div class=\"v\">"), (Blocks{"", "a"}));
-  EXPECT_EQ(core::SplitResultBlocks("x<div class=\"v\">a<div class=\"v\">b"), (Blocks{"x", "a", "b"}));
+  EXPECT_EQ(core::SplitResultBlocks("x<div class=\"v\">a<div class=\"v\">b"),
+            (Blocks{"x", "a", "b"}));
 }
 
 TEST(Scraper, EachRecordPartIsFoundIndependently) {
@@ -218,9 +251,11 @@ TEST(Scraper, EachRecordPartIsFoundIndependently) {
 }
 
 TEST(Scraper, ListingTrimsTheBlockFirst) {
+  // clang-format off
   // The link end marker ends with a space; trimming the block takes it away.
   const std::string block = "\xA1\xA1 src=\"t\" onerror=\"this.src='x'\" target=\"_blank\" href=\"" + kBase +
                             "/u?url=L\"  _log_type=\"3\" ";
+  // clang-format on
   EXPECT_EQ(core::ExtractRecordText(block, kBase), "{t|L|}");
   const auto record = core::ListedRecord(block, kBase);
   ASSERT_TRUE(record.has_value());
@@ -236,6 +271,7 @@ TEST(ParseRecordText, FieldRules) {
     bool isEmpty;
     Expected fields;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"", true, {"", "", ""}},
       {"{||}", false, {"", "", ""}},
@@ -253,6 +289,7 @@ TEST(ParseRecordText, FieldRules) {
       {"{a\x80|b\xFF|c\x80}", false, {"a\x80", "b\xFF", "c\x80"}},  // 0x80 and 0xFF begin no pair
       {"{\x81\x80|a}", false, {"\x81\x80", "a", ""}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     core::VideoRecord record = core::ParseRecordText(c.text);
     EXPECT_EQ(record.isEmpty, c.isEmpty) << c.text;

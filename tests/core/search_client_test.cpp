@@ -31,26 +31,30 @@ const bool kNoProxy = [] {
 }();
 
 constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
-const std::string kNotFoundGbk = "\xB1\xA7\xC7\xB8\xA3\xAC\xC3\xBB\xD3\xD0\xD5\xD2\xB5\xBD";  // 抱歉，没有找到
+const std::string kNotFoundGbk =
+    "\xB1\xA7\xC7\xB8\xA3\xAC\xC3\xBB\xD3\xD0\xD5\xD2\xB5\xBD";  // 抱歉，没有找到
 
 std::string Utf8(const std::string& gbk) { return core::GbkToUtf8Strict(gbk).value(); }
 
 std::string Reply(std::string_view body, std::string_view status = "200 OK") {
-  return "HTTP/1.0 " + std::string(status) + "\r\nContent-Type: text/html\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
+  return "HTTP/1.0 " + std::string(status) +
+         "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + std::string(body);
 }
 
 std::string RequestLine(const std::string& head) { return head.substr(0, head.find("\r\n")); }
 
 // A GBK page of results for a keyword; its first title names the keyword.
 std::string PageFor(const std::string& keyword, const std::string& base) {
-  return testpage::Page({testpage::Entry("http://img.test/" + keyword + ".jpg", "http%3A%2F%2Fv.test%2F" + keyword,
-                                         "\xCA\xD3\xC6\xB5 " + keyword, base),  // 视频 <keyword>
-                         testpage::Entry("http://img.test/b.jpg", "b", "second", base)});
+  return testpage::Page(
+      {testpage::Entry("http://img.test/" + keyword + ".jpg", "http%3A%2F%2Fv.test%2F" + keyword,
+                       "\xCA\xD3\xC6\xB5 " + keyword, base),  // 视频 <keyword>
+       testpage::Entry("http://img.test/b.jpg", "b", "second", base)});
 }
 
 TEST(HttpGet, SendsExactlyTheRequestOfTheProgram) {
-  loopback::RawServer server([](int fd, const std::string&) { loopback::SendAll(fd, Reply("hello")); });
+  loopback::RawServer server(
+      [](int fd, const std::string&) { loopback::SendAll(fd, Reply("hello")); });
   EXPECT_EQ(core::HttpGet(server.Base() + "/v?keyword=%61%62%63#fragment"), "hello");
   EXPECT_EQ(core::HttpGet(server.Base() + "/a/../b/./c?x=%2F"), "hello");
   EXPECT_EQ(core::HttpGet("http://localhost:" + std::to_string(server.Port())), "hello");
@@ -73,8 +77,9 @@ TEST(SearchClient, BuildsTheSearchAndPageAddresses) {
   core::FetchResultPage("abc", 12, base);
   core::FetchResultPage("abc", -1, base);
   core::SearchFirstPage("", last, base);
-  core::SearchFirstPage("\xD6\xD0 x", last, base);   // 中 x
-  core::FetchResultPage("a\xD6", 1, base);           // not GBK: the keyword goes empty, the request is still made
+  core::SearchFirstPage("\xD6\xD0 x", last, base);  // 中 x
+  core::FetchResultPage("a\xD6", 1,
+                        base);  // not GBK: the keyword goes empty, the request is still made
   std::vector<std::string> lines;
   for (const std::string& head : server.Requests()) lines.push_back(RequestLine(head));
   const std::vector<std::string> expected = {
@@ -107,9 +112,11 @@ class SearchService : public ::testing::Test {
   loopback::PageServer service_{[this](const std::string& target) {
     std::lock_guard lock(mutex_);
     std::string page = loopback::QueryValue(target, "keyword");
-    if (loopback::HasQueryKey(target, "curpage")) page += "#" + loopback::QueryValue(target, "curpage");
+    if (loopback::HasQueryKey(target, "curpage"))
+      page += "#" + loopback::QueryValue(target, "curpage");
     auto found = pages_.find(page);
-    if (target.rfind("/v?", 0) != 0 || found == pages_.end()) return loopback::Reply{404, "<html><body>no</body></html>", {}};
+    if (target.rfind("/v?", 0) != 0 || found == pages_.end())
+      return loopback::Reply{404, "<html><body>no</body></html>", {}};
     return loopback::Reply{statuses_[page], found->second, {}};
   }};
 };
@@ -207,7 +214,8 @@ TEST(HttpGet, RefusesWhatIsNotHttp) {
     return loopback::Reply{200, "the page", {}};
   });
   EXPECT_EQ(core::HttpGet(service.Base() + "/to-page"), "the page");
-  EXPECT_EQ(core::HttpGet(service.Base() + "/to-file"), "");  // neither the file nor the redirect body
+  EXPECT_EQ(core::HttpGet(service.Base() + "/to-file"),
+            "");  // neither the file nor the redirect body
   EXPECT_EQ(core::HttpGet("file://" + path), "");
   EXPECT_EQ(core::HttpGet(""), "");
   EXPECT_EQ(core::HttpGet("ftp://127.0.0.1:" + std::to_string(service.Port()) + "/"), "");
@@ -241,7 +249,8 @@ TEST(HttpGet, StalledServerIsGivenUpOn) {
     EXPECT_EQ(core::HttpGet(server.Base() + "/partial", limits), "first part");
     EXPECT_EQ(core::HttpGet(server.Base() + "/silent", limits), "");
   }  // the server has answered both connections once it is gone
-  EXPECT_EQ(clientGaveUp, (std::vector<bool>{true, true})) << "the client waited for a stalled server";
+  EXPECT_EQ(clientGaveUp, (std::vector<bool>{true, true}))
+      << "the client waited for a stalled server";
 }
 
 TEST(HttpGet, TrickleBelowOneBytePerSecondIsGivenUpOn) {
@@ -323,8 +332,10 @@ TEST(HttpGet, EveryGetEndsByItsDeadline) {
          }
          const std::string line = RequestLine(request);
          if (line.find("GET /3 ") == 0) loopback::SendAll(fd, Reply("final"));
-         else loopback::SendAll(fd, "HTTP/1.0 302 Found\r\nLocation: /" + std::string(line.find("GET /2 ") == 0 ? "3" : "2") +
-                                        "\r\nContent-Length: 0\r\n\r\n");
+         else
+           loopback::SendAll(fd, "HTTP/1.0 302 Found\r\nLocation: /" +
+                                     std::string(line.find("GET /2 ") == 0 ? "3" : "2") +
+                                     "\r\nContent-Length: 0\r\n\r\n");
        }},
   };
   for (const Case& c : cases) {
@@ -344,8 +355,10 @@ TEST(HttpGet, ServerThatNeverAcceptsIsGivenUpOn) {
   loopback::FullBacklog server;
   core::HttpGetLimits limits;
   limits.connectTimeout = 300ms;
-  auto get = std::async(std::launch::async, [&] { return core::HttpGet(server.Base() + "/", limits); });
-  ASSERT_EQ(get.wait_for(60s), std::future_status::ready) << "the connect time-out did not end the request";
+  auto get =
+      std::async(std::launch::async, [&] { return core::HttpGet(server.Base() + "/", limits); });
+  ASSERT_EQ(get.wait_for(60s), std::future_status::ready)
+      << "the connect time-out did not end the request";
   EXPECT_EQ(get.get(), "");
 }
 
@@ -369,9 +382,11 @@ TEST_F(SearchService, ConcurrentSearchesEachDecodeTheirOwnPage) {
     for (int round = 0; round < 10; ++round) {
       const std::string& keyword = keywords[(first + round) % keywords.size()];
       core::SearchOutcome outcome = core::SearchFirstPage(keyword, last, Base());
-      if (outcome.section != core::ExtractResultsBlock(PageFor(keyword, Base()))) wrong.push_back(keyword);
+      if (outcome.section != core::ExtractResultsBlock(PageFor(keyword, Base())))
+        wrong.push_back(keyword);
       std::shared_ptr<const std::string> current = last.Current();
-      if (current == nullptr || current->find("<body>") == std::string::npos) wrong.push_back("raw page of " + keyword);
+      if (current == nullptr || current->find("<body>") == std::string::npos)
+        wrong.push_back("raw page of " + keyword);
     }
     return wrong;
   };
@@ -379,7 +394,8 @@ TEST_F(SearchService, ConcurrentSearchesEachDecodeTheirOwnPage) {
   auto b = std::async(std::launch::async, search, 1);
   auto c = std::async(std::launch::async, [&] {
     int failures = 0;
-    for (int i = 0; i < 10; ++i) failures += core::HttpGet(Base() + "/v?keyword=two").empty();  // a thumbnail fetch meanwhile
+    for (int i = 0; i < 10; ++i)
+      failures += core::HttpGet(Base() + "/v?keyword=two").empty();  // a thumbnail fetch meanwhile
     return failures;
   });
   EXPECT_EQ(a.get(), std::vector<std::string>{});

@@ -26,7 +26,9 @@ const std::string kEuro = "\x80";       // the euro sign: one byte that stands a
 // of a run of two-byte characters "\x81A": only an occurrence at a character start counts.
 const std::string kPairs = [] {
   std::string pairs;
+  // clang-format off
   for (int i = 0; i < 400; ++i) pairs += "\x81" "A";
+  // clang-format on
   return pairs;
 }();
 const std::string kLongSought = "A" + kPairs.substr(0, 300);
@@ -37,6 +39,7 @@ struct FindCase {
 };
 
 TEST(FindText, FindsAtCharacterStartsOnly) {
+  // clang-format off
   const std::vector<FindCase> cases = {
       {"abcabc", "bc", 2},
       {"abc", "abcd", -1},
@@ -67,7 +70,10 @@ TEST(FindText, FindsAtCharacterStartsOnly) {
       {"\x81" + kLongSought, kLongSought, -1},
       {kEuro + kLongSought, kLongSought, 2},
   };
-  for (const auto& c : cases) EXPECT_EQ(FindText(c.text, c.sought), c.position) << "text=" << c.text << " sought=" << c.sought;
+  // clang-format on
+  for (const auto& c : cases)
+    EXPECT_EQ(FindText(c.text, c.sought), c.position)
+        << "text=" << c.text << " sought=" << c.sought;
 }
 
 // Sought texts past the vector search's length take another path: it must agree with a
@@ -79,7 +85,9 @@ TEST(FindText, LongSoughtTextsAgreeWithAPlainWalk) {
       if (text.compare(i, sought.size(), sought) == 0) return int(i) + 1;
     return -1;
   };
+  // clang-format off
   const std::string symbols = "\x81\x81" "A\x80|";
+  // clang-format on
   unsigned seed = 11;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
   for (int round = 0; round < 300; ++round) {
@@ -100,6 +108,7 @@ TEST(MidText, CutsBytesWithoutStepping) {
     int start, count;
     std::string result;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"abcdef", 2, 3, "bcd"},
       {"abcdef", 5, 10, "ef"},
@@ -113,7 +122,10 @@ TEST(MidText, CutsBytesWithoutStepping) {
       {kZhong + "a", 2, 2, "\xD0" "a"},  // may cut a character in two
       {"abc", 2, 2147483647, "bc"},
   };
-  for (const auto& c : cases) EXPECT_EQ(MidText(c.text, c.start, c.count), c.result) << c.text << " " << c.start << " " << c.count;
+  // clang-format on
+  for (const auto& c : cases)
+    EXPECT_EQ(MidText(c.text, c.start, c.count), c.result)
+        << c.text << " " << c.start << " " << c.count;
 }
 
 TEST(ReplaceAll, ReplacesLeftToRightWithoutOverlap) {
@@ -124,8 +136,8 @@ TEST(ReplaceAll, ReplacesLeftToRightWithoutOverlap) {
       {"{a{b}c}", "{", "", "ab}c}"},
       {"aaa", "aa", "", "a"},
       {"aaaa", "aa", "b", "bb"},
-      {"abab", "ab", "ab", "abab"},         // the replacement is never searched again
-      {"xaabby", "ab", "", "xaby"},         // a new occurrence formed by removal stays
+      {"abab", "ab", "ab", "abab"},  // the replacement is never searched again
+      {"xaabby", "ab", "", "xaby"},  // a new occurrence formed by removal stays
       {"abc", "", "x", "abc"},
       {"", "a", "x", ""},
       {kOpen + "{" + kClose + "}", "{", "", kOpen + kClose + "}"},
@@ -134,7 +146,8 @@ TEST(ReplaceAll, ReplacesLeftToRightWithoutOverlap) {
       {"a" + kEuro + "{b" + kEuro + "}", "{", "", "a" + kEuro + "b" + kEuro + "}"},
       {kPairs + kLongSought + "|" + kLongSought, kLongSought, "", kPairs + "|"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ReplaceAll(c.text, c.sought, c.replacement), c.result) << c.text << " / " << c.sought;
+  for (const auto& c : cases)
+    EXPECT_EQ(ReplaceAll(c.text, c.sought, c.replacement), c.result) << c.text << " / " << c.sought;
 }
 
 TEST(SplitText, KeepsLeadingAndInnerEmptyPiecesButNoTrailingOne) {
@@ -153,18 +166,20 @@ TEST(SplitText, KeepsLeadingAndInnerEmptyPiecesButNoTrailingOne) {
       {"|", "|", {""}},
       {"||", "|", {"", ""}},
       {"a<>b<>c", "<>", {"a", "b", "c"}},
-      {"a<", "<>", {"a<"}},                            // fewer bytes left than the delimiter has
-      {kBar + "|" + kBar, "|", {kBar, kBar}},          // 0x7C inside a character does not split
+      {"a<", "<>", {"a<"}},                    // fewer bytes left than the delimiter has
+      {kBar + "|" + kBar, "|", {kBar, kBar}},  // 0x7C inside a character does not split
       {"t" + kBar + "x|y", "|", {"t" + kBar + "x", "y"}},
       {"5" + kEuro + "|" + kEuro + "|\xFF|", "|", {"5" + kEuro, kEuro, "\xFF"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(SplitText(c.text, c.delimiter), c.pieces) << c.text << " / " << c.delimiter;
+  for (const auto& c : cases)
+    EXPECT_EQ(SplitText(c.text, c.delimiter), c.pieces) << c.text << " / " << c.delimiter;
 }
 
 TEST(TrimSpaces, RemovesHalfAndFullWidthSpacesOnly) {
   struct Case {
     std::string text, result;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"  a b  ", "a b"},
       {kWide + " " + kWide + "a" + kWide + " ", "a"},
@@ -183,6 +198,7 @@ TEST(TrimSpaces, RemovesHalfAndFullWidthSpacesOnly) {
       {kWide + kEuro + "\xA1\xA1", kEuro},
       {"\xFF\xA1\xA1", "\xFF"},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(TrimSpaces(c.text), c.result) << "[" << c.text << "]";
 }
 
@@ -201,17 +217,17 @@ TEST(TextBetween, UsesFirstOccurrencesSearchedFromTheStart) {
   };
   const std::vector<Case> cases = {
       {"x[abc]y", "[", "]", "abc"},
-      {"]x[abc]", "[", "]", ""},            // end marker before the start marker, and again after it
-      {"x[]y", "[", "]", ""},               // end marker right behind the start marker
-      {"x[", "[", "]", ""},                 // start marker ends the text
+      {"]x[abc]", "[", "]", ""},  // end marker before the start marker, and again after it
+      {"x[]y", "[", "]", ""},     // end marker right behind the start marker
+      {"x[", "[", "]", ""},       // start marker ends the text
       {"abc]", "[", "]", ""},
       {"[abc", "[", "]", ""},
-      {"[a[b]", "[", "]", "a[b"},           // second start marker stays inside
+      {"[a[b]", "[", "]", "a[b"},  // second start marker stays inside
       {"<<a>>", "<<", ">>", "a"},
-      {"aXbXc", "X", "X", ""},              // the same marker: end overlaps the start
+      {"aXbXc", "X", "X", ""},  // the same marker: end overlaps the start
       {"", "[", "]", ""},
-      {"ab]", "", "]", "ab"},               // an empty start marker is found at 1
-      {kBar + "|x|", "|", "|", ""},         // "|" at position 3 both times
+      {"ab]", "", "]", "ab"},        // an empty start marker is found at 1
+      {kBar + "|x|", "|", "|", ""},  // "|" at position 3 both times
       {"|x" + kBar + "|", "|", kBar, "x"},
       {"[x" + kBar + "y|", "[", "|", "x" + kBar + "y"},
       {"<a title=\"5" + kEuro + "\" href=", "<a title=\"", "\" href=", "5" + kEuro},
@@ -230,8 +246,8 @@ TEST(PercentEncodeUtf8, EncodesEveryUtf8Byte) {
       {"\t", "%09"},
       {"", ""},
       {kWide, "%E3%80%80"},
-      {"a\xD6", ""},            // incomplete GBK sequence
-      {"\xFF\xFF", ""},         // invalid GBK sequence
+      {"a\xD6", ""},     // incomplete GBK sequence
+      {"\xFF\xFF", ""},  // invalid GBK sequence
       {"5" + kEuro, "%35%E2%82%AC"},
   };
   for (const auto& c : cases) EXPECT_EQ(core::PercentEncodeUtf8(c.text), c.result) << c.text;
@@ -243,15 +259,15 @@ TEST(Utf8ToAnsiText, DecodesWholeInputUpToNul) {
   };
   const std::vector<Case> cases = {
       {"", ""},
-      {"abc\xE4\xB8\xAD", "abc" + kZhong},                     // ends in a multi-byte character
+      {"abc\xE4\xB8\xAD", "abc" + kZhong},  // ends in a multi-byte character
       {"\xE3\x80\x80x", kWide + "x"},
       {std::string("ab\0\xE4\xB8\xAD", 6), "ab"},
-      {"a\xE4\xB8", "a??"},                                    // breaks off inside a character
-      {"\xEF\xBB\xBFx", "?x"},                                 // BOM: GBK cannot hold it
-      {"\xF0\x9F\x98\x80", "?"},                               // outside GBK
-      {"\xC0\xAF", "??"},                                      // overlong
-      {"\xED\xA0\x80", "???"},                                 // encoded surrogate
-      {"\xEF\xBC\x8C", "\xA3\xAC"},                            // full-width comma
+      {"a\xE4\xB8", "a??"},          // breaks off inside a character
+      {"\xEF\xBB\xBFx", "?x"},       // BOM: GBK cannot hold it
+      {"\xF0\x9F\x98\x80", "?"},     // outside GBK
+      {"\xC0\xAF", "??"},            // overlong
+      {"\xED\xA0\x80", "???"},       // encoded surrogate
+      {"\xEF\xBC\x8C", "\xA3\xAC"},  // full-width comma
   };
   for (const auto& c : cases) EXPECT_EQ(core::Utf8ToAnsiText(c.bytes), c.text);
 }

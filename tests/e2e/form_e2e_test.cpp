@@ -11,16 +11,17 @@
 
 namespace {
 
-constexpr uint32_t kBody = 0xFF002E3E, kWhite = 0xFFFFFFFF, kBlack = 0xFF000000,
-                   kBlue = 0xFF0000FF, kList = 0xFF143C50, kScreen = 0xFF000000;
+constexpr uint32_t kBody = 0xFF002E3E, kWhite = 0xFFFFFFFF, kBlack = 0xFF000000, kBlue = 0xFF0000FF,
+                   kList = 0xFF143C50, kScreen = 0xFF000000;
 
 class SampleForm : public e2e::ScreenTest {
  protected:
   // Waits for the sample to report a line starting with the text.
   std::string Expect(e2e::Child& sample, const std::string& prefix) {
     std::string line;
-    EXPECT_TRUE(sample.WaitForLine(prefix, &line)) << "the sample never reported \"" << prefix
-                                                   << "\"; it said:\n" << Said(sample);
+    EXPECT_TRUE(sample.WaitForLine(prefix, &line))
+        << "the sample never reported \"" << prefix << "\"; it said:\n"
+        << Said(sample);
     return line;
   }
   // Waits until a popup menu (the menu face colour) shows just inside the point.

@@ -31,9 +31,9 @@ TEST_F(KeyboardE2eTest, TypeAtOnceWithoutClickingPressEnterAndSeeTheList) {
   EXPECT_EQ(platform::GetFocus(), keywordEdit) << "the keyword box has the keys from the start";
 
   Xdotool({"type", "--delay", "60", kKeyword});
-  ASSERT_TRUE(WaitUntil(
-      [&] { return platform::GetWindowText(keywordEdit) == core::Utf8ToGbk(kKeyword); },
-      "the keyword is in the box"));
+  ASSERT_TRUE(
+      WaitUntil([&] { return platform::GetWindowText(keywordEdit) == core::Utf8ToGbk(kKeyword); },
+                "the keyword is in the box"));
 
   Xdotool({"key", "Return"});
   const int listed = std::min(matching, 20);

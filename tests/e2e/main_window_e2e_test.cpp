@@ -90,10 +90,12 @@ TEST_F(MainWindowOnScreen, LaidOutBeforeAnySearchAndEndedWithEsc) {
   // "视频预览" in white over the panel's upper left, "当前页面：" in grey on the body.
   int white = 0, grey = 0;
   for (int y = 57; y < 80; ++y) {
-    for (int x = 400; x < 470; ++x) white += e2e::NearColor(shot.At(kLeft + x, kTop + y), kWhite, 16);
+    for (int x = 400; x < 470; ++x)
+      white += e2e::NearColor(shot.At(kLeft + x, kTop + y), kWhite, 16);
   }
   for (int y = 96; y < 120; ++y) {
-    for (int x = 208; x < 312; ++x) grey += e2e::NearColor(shot.At(kLeft + x, kTop + y), 0xFFC0C0C0, 40);
+    for (int x = 208; x < 312; ++x)
+      grey += e2e::NearColor(shot.At(kLeft + x, kTop + y), 0xFFC0C0C0, 40);
   }
   EXPECT_GT(white, 20) << "the preview title";
   EXPECT_GT(grey, 10) << "the page label";
@@ -123,10 +125,10 @@ TEST_F(MainWindowOnScreen, LaidOutBeforeAnySearchAndEndedWithEsc) {
       << "the next-page button beside it keeps its normal face";
 
   // Esc in the keyword box closes the window and ends the program with 0.
-  Xdotool({"mousemove", std::to_string(kLeft + 100), std::to_string(kTop + 55), "click", "1",
-           "key", "Escape"});
-  ASSERT_TRUE(WaitUntil([&] { return program.Exited(&code); }, "the program ends after Esc",
-                        20000));
+  Xdotool({"mousemove", std::to_string(kLeft + 100), std::to_string(kTop + 55), "click", "1", "key",
+           "Escape"});
+  ASSERT_TRUE(
+      WaitUntil([&] { return program.Exited(&code); }, "the program ends after Esc", 20000));
   EXPECT_EQ(code, 0);
 }
 

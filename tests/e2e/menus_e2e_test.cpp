@@ -167,8 +167,8 @@ class MenusE2eTest : public e2e::ProgramTest {
         },
         &shot, 15000);
     EXPECT_TRUE(highlighted) << "the row under the pointer is not highlighted: screen "
-                             << e2e::ColorText(shot.At(r.left + 5, target.y))
-                             << "; screenshot " << e2e::ShotPath(shotName);
+                             << e2e::ColorText(shot.At(r.left + 5, target.y)) << "; screenshot "
+                             << e2e::ShotPath(shotName);
     ClickAt(target, button);
     ASSERT_TRUE(WaitUntil([&] { return sampler_->Now().menu.Empty(); }, "the menu closes"));
   }
@@ -209,7 +209,7 @@ TEST_F(MenusE2eTest, BothMenusAtThePointerChosenWithTheMouse) {
     const std::string link = sampler_->Now().record.link;
     const std::string action = link.find("56.com") != std::string::npos      ? "56"
                                : link.find("youku.com") != std::string::npos ? "youku"
-                                                                              : "unknown";
+                                                                             : "unknown";
 
     ClickAt(overFirst, 3);
     ChooseRow(overFirst, kOperationSeparators, 2, "operation_menu_e2e", 1);

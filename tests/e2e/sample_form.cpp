@@ -64,6 +64,7 @@ const std::string kBars = ColourBars(140, 100);
 
 constexpr Color kBody = Rgb(0, 46, 62);
 
+// clang-format off
 const ControlRow kRows[] = {
     {.kind = ControlKind::Label, .name = "title", .left = 10, .top = 8, .width = 300,
      .height = 26, .text = "表单示例 Sample form", .textColor = Rgb(236, 236, 236),
@@ -96,11 +97,14 @@ const ControlRow kRows[] = {
      .textColor = Rgb(0, 0, 0), .background = Rgb(255, 255, 255), .multiLine = true,
      .verticalScrollBar = true, .border = Border::Sunken},
 };
+// clang-format on
 
 FormLayout SampleForm() {
+  // clang-format off
   FormLayout form{.text = "示例窗口", .width = 500, .height = 330, .background = kBody,
                   .moveByBody = true, .defaultButton = "search", .initialFocus = "keyword",
                   .onCreated = "Created"};
+  // clang-format on
   form.controls = kRows;
   return form;
 }

@@ -12,8 +12,7 @@ void Xdotool(std::vector<std::string> args, const std::function<void()>& letItRu
   ASSERT_TRUE(tool.Started()) << "xdotool cannot be started";
   int code = -1;
   const bool ended = PumpUntil([&] { return tool.Exited(&code); }, letItRun, kDeadlineMs);
-  EXPECT_TRUE(ended) << "xdotool " << args[1] << " did not finish within " << kDeadlineMs
-                     << " ms";
+  EXPECT_TRUE(ended) << "xdotool " << args[1] << " did not finish within " << kDeadlineMs << " ms";
   EXPECT_EQ(code, 0) << "xdotool " << args[1];
 }
 
@@ -28,9 +27,9 @@ Screenshot Shot(const std::string& name) {
 testing::AssertionResult PixelIs(const Screenshot& shot, int x, int y, uint32_t color,
                                  int tolerance) {
   if (NearColor(shot.At(x, y), color, tolerance)) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "at (" << x << ", " << y << "): "
-                                     << ColorText(shot.At(x, y)) << ", expected "
-                                     << ColorText(color);
+  return testing::AssertionFailure()
+         << "at (" << x << ", " << y << "): " << ColorText(shot.At(x, y)) << ", expected "
+         << ColorText(color);
 }
 
 void ScreenTest::SetUp() {
@@ -42,7 +41,8 @@ void ScreenTest::LetItRun() { std::this_thread::sleep_for(std::chrono::milliseco
 
 bool ScreenTest::WaitUntil(const std::function<bool()>& done, const std::string& what,
                            int deadlineMs) {
-  const bool held = PumpUntil(done, [this] { LetItRun(); }, deadlineMs);
+  const bool held = PumpUntil(
+      done, [this] { LetItRun(); }, deadlineMs);
   EXPECT_TRUE(held) << "not within " << deadlineMs << " ms: " << what;
   return held;
 }

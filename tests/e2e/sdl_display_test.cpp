@@ -23,8 +23,7 @@ using platform::display::SdlDisplay;
 using platform::display::SurfaceId;
 using platform::display::SurfaceParams;
 
-constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF,
-                   kYellow = 0xFFFFFF00;
+constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kYellow = 0xFFFFFF00;
 
 class SdlDisplayTest : public testing::Test {
  protected:
@@ -92,8 +91,7 @@ class SdlDisplayTest : public testing::Test {
   }
   // Pumps until an event matching the predicate arrives; the events up to it. Events that
   // came while an input tool ran are looked at first.
-  std::vector<Event> PumpFor(const std::function<bool(const Event&)>& wanted,
-                             const char* what) {
+  std::vector<Event> PumpFor(const std::function<bool(const Event&)>& wanted, const char* what) {
     std::vector<Event> got;
     auto take = [&](const Event& event) {
       got.push_back(event);
@@ -181,7 +179,8 @@ TEST_F(SdlDisplayTest, OwnMovesAreNotReportedBackAndTakeEffect) {
     display_->MoveSurface(s.id, {100 + step * 20, 500, 200 + step * 20, 600});
   }
   for (const Event& event : Pump(400)) {
-    EXPECT_NE(event.kind, Event::Kind::Moved) << "moved to " << event.point.x << ", " << event.point.y;
+    EXPECT_NE(event.kind, Event::Kind::Moved)
+        << "moved to " << event.point.x << ", " << event.point.y;
   }
   PresentAll(s);
   e2e::Screenshot shot = e2e::Shot("sdl_moved");
@@ -193,8 +192,11 @@ TEST_F(SdlDisplayTest, MouseEventsInScreenCoordinatesAndKeptWhileHeld) {
   Shown s = Make({100, 80, 300, 230}, kRed);
   auto isMove = [](const Event& e) { return e.kind == Event::Kind::MouseMove; };
   Xdotool({"mousemove", "150", "130"});
-  std::vector<Event> got = PumpFor([&](const Event& e) { return isMove(e) && e.point == Point{150, 130}; },
-                                   "mouse move");
+  std::vector<Event> got = PumpFor(
+      [&](const Event& e) {
+        return isMove(e) && e.point == Point{150, 130};
+      },
+      "mouse move");
   EXPECT_EQ(got.back().surface, s.id);
 
   struct Case {
@@ -277,7 +279,8 @@ TEST_F(SdlDisplayTest, PopupsLeaveTheKeyboardWhereItWas) {
   made_.erase(std::find(made_.begin(), made_.end(), popup.id));
   Pump(100);
   Xdotool({"key", "y"});
-  got = PumpFor([](const Event& e) { return e.kind == Event::Kind::KeyDown; }, "key after the popup");
+  got =
+      PumpFor([](const Event& e) { return e.kind == Event::Kind::KeyDown; }, "key after the popup");
   EXPECT_EQ(got.back().key, uint32_t('Y'));
 }
 

@@ -42,14 +42,13 @@ TEST_F(SearchE2eTest, TypeSearchSelectAndSeeTheThumbnail) {
 
   ClickAt(MiddleOf(keywordEdit));
   Xdotool({"type", "--delay", "60", kKeyword});
-  ASSERT_TRUE(WaitUntil(
-      [&] { return platform::GetWindowText(keywordEdit) == core::Utf8ToGbk(kKeyword); },
-      "the keyword is in the box"));
+  ASSERT_TRUE(
+      WaitUntil([&] { return platform::GetWindowText(keywordEdit) == core::Utf8ToGbk(kKeyword); },
+                "the keyword is in the box"));
 
   ClickAt(MiddleOf(app::MainControl("searchButton")));
-  ASSERT_TRUE(WaitUntil(
-      [&] { return ListCount() > 0 && !platform::IsWindowVisible(loadingLabel); },
-      "the results are listed"));
+  ASSERT_TRUE(WaitUntil([&] { return ListCount() > 0 && !platform::IsWindowVisible(loadingLabel); },
+                        "the results are listed"));
   const int listed = std::min(rabbitTitles, 20);
   ASSERT_EQ(ListCount(), listed);
   for (int i = 0; i < listed; ++i) {
@@ -78,7 +77,8 @@ TEST_F(SearchE2eTest, TypeSearchSelectAndSeeTheThumbnail) {
       platform::DecodeImage(core::HttpGet(app::State().currentRecord.thumbnail));
   ASSERT_TRUE(card.has_value());
   const uint32_t cardColour = card->argb[size_t(30 * card->width + 140)] | 0xFF000000u;
-  const platform::Point onScreen = platform::ClientToScreen(preview, {140 * 147 / 160, 30 * 104 / 120});
+  const platform::Point onScreen =
+      platform::ClientToScreen(preview, {140 * 147 / 160, 30 * 104 / 120});
   e2e::Screenshot shot;
   const bool shown = WaitForScreen(
       "search_e2e",

@@ -24,7 +24,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 int MillisecondsLeft(Clock::time_point deadline) {
-  return int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+  return int(
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
 }
 
 // Waits for the child to exit, up to the deadline; its wait status, or -1.
@@ -60,8 +61,8 @@ bool XServer::Start(std::string* why) {
   // -displayfd: the server takes the first free display number and writes it to the pipe
   // once it accepts connections.
   const std::string fd = std::to_string(ends[1]);
-  std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24",
-                                "-nolisten", "tcp", "-br", "-noreset"};
+  std::vector<std::string> args{"Xvfb",         "-displayfd", fd,    "-screen", "0",
+                                "1280x1024x24", "-nolisten",  "tcp", "-br",     "-noreset"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -238,7 +239,8 @@ bool TakeScreenshot(const std::string& path, Screenshot* out) {
   for (int y = 0; y < out->height; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
     for (int x = 0; x < out->width; ++x) {
-      out->pixels[size_t(y) * size_t(out->width) + size_t(x)] = hasAlpha ? row[x] : row[x] | 0xFF000000u;
+      out->pixels[size_t(y) * size_t(out->width) + size_t(x)] =
+          hasAlpha ? row[x] : row[x] | 0xFF000000u;
     }
   }
   cairo_surface_destroy(image);
@@ -247,7 +249,8 @@ bool TakeScreenshot(const std::string& path, Screenshot* out) {
 
 std::string ArtifactsDir() {
   const char* fromEnvironment = std::getenv("ARTIFACTS_DIR");
-  const std::string dir = fromEnvironment && *fromEnvironment ? fromEnvironment : ZEZIZIV_ARTIFACTS_DIR;
+  const std::string dir =
+      fromEnvironment && *fromEnvironment ? fromEnvironment : ZEZIZIV_ARTIFACTS_DIR;
   std::error_code ignored;
   std::filesystem::create_directories(dir, ignored);
   return dir;

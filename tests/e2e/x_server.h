@@ -51,8 +51,7 @@ class Child {
   bool Exited(int* code);
   // Waits for the next output line that starts with the prefix (lines before it are
   // passed over); false when none came before the deadline or the output ended.
-  bool WaitForLine(std::string_view prefix, std::string* line = nullptr,
-                   int deadlineMs = 20000);
+  bool WaitForLine(std::string_view prefix, std::string* line = nullptr, int deadlineMs = 20000);
   // Every line read so far.
   const std::vector<std::string>& Lines() const { return lines_; }
 

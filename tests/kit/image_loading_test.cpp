@@ -42,9 +42,11 @@ class ImageLoadingTest : public KitTest {
 
 // Two frames with one colour table: a red first frame and a blue second one.
 std::string AnimatedGif() {
+  // clang-format off
   decode_fixtures::GifPicture frame{.screenWidth = 4, .screenHeight = 4, .width = 4,
                                     .height = 4, .colors = {255, 0, 0, 0, 0, 255},
                                     .indices = std::string(16, '\0')};
+  // clang-format on
   const std::string first = decode_fixtures::WriteGif(frame);
   frame.indices = std::string(16, '\1');
   const std::string second = decode_fixtures::WriteGif(frame);
@@ -176,7 +178,8 @@ TEST_F(ImageLoadingTest, ADestroyedControlLetsGoOfWhatItHolds) {
 }
 
 TEST_F(ImageLoadingTest, APictureBoxTakesAWindowOver) {
-  const Hwnd window = CreateWindow(0, "Static", "视频预览", WS_CHILD | WS_VISIBLE, 10, 10, 60, 30, parent);
+  const Hwnd window =
+      CreateWindow(0, "Static", "视频预览", WS_CHILD | WS_VISIBLE, 10, 10, 60, 30, parent);
   RunUntilIdle();
   PngPictureBox box;
   box.Attach(window);

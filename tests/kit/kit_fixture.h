@@ -56,13 +56,9 @@ inline LResult StripedParentProc(Hwnd window, Message message, WParam wParam, LP
       EndPaint(window, &paint);
       return 0;
     }
-    case WM_COMMAND:
-      Log().commands.push_back({Hwnd(lParam), HighWord(wParam)});
-      return 0;
-    case WM_CTLCOLORSCROLLBAR:
-      return 77;  // only this procedure answers so
-    default:
-      return DefWindowProc(window, message, wParam, lParam);
+    case WM_COMMAND: Log().commands.push_back({Hwnd(lParam), HighWord(wParam)}); return 0;
+    case WM_CTLCOLORSCROLLBAR: return 77;  // only this procedure answers so
+    default: return DefWindowProc(window, message, wParam, lParam);
   }
 }
 
@@ -70,7 +66,9 @@ inline constexpr const char* kStripedParentClass = "KitTestParent";
 
 // Source-over of a straight-alpha colour over an opaque one, per channel.
 inline Color Blend(Rgba source, Color beneath) {
-  auto mix = [&](int s, int d) { return uint8_t((s * source.a + d * (255 - source.a) + 127) / 255); };
+  auto mix = [&](int s, int d) {
+    return uint8_t((s * source.a + d * (255 - source.a) + 127) / 255);
+  };
   return Rgb(mix(source.r, RedOf(beneath)), mix(source.g, GreenOf(beneath)),
              mix(source.b, BlueOf(beneath)));
 }
@@ -95,8 +93,8 @@ class KitTest : public platform::testing::HeadlessTest {
     KitStartup();
     Log() = {};
     RegisterClass({kStripedParentClass, StripedParentProc, 0, Cursor::Arrow, 0});
-    parent = CreateWindow(0, kStripedParentClass, "parent", WS_POPUP | WS_VISIBLE, 100, 100,
-                          400, 300, 0);
+    parent = CreateWindow(0, kStripedParentClass, "parent", WS_POPUP | WS_VISIBLE, 100, 100, 400,
+                          300, 0);
     ASSERT_NE(parent, 0u);
     RunUntilIdle();
   }

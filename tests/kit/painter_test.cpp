@@ -13,13 +13,11 @@ TEST(FitInside, ShrinksProportionallyAndNeverEnlarges) {
   struct Case {
     Size image, box, fit;
   } cases[] = {
-      {{300, 100}, {150, 100}, {150, 50}},
-      {{100, 300}, {150, 100}, {33, 100}},
-      {{200, 200}, {148, 60}, {60, 60}},
-      {{20, 10}, {60, 28}, {20, 10}},    // smaller: its own size
-      {{60, 28}, {60, 28}, {60, 28}},    // equal
+      {{300, 100}, {150, 100}, {150, 50}}, {{100, 300}, {150, 100}, {33, 100}},
+      {{200, 200}, {148, 60}, {60, 60}},   {{20, 10}, {60, 28}, {20, 10}},  // smaller: its own size
+      {{60, 28}, {60, 28}, {60, 28}},                                       // equal
       {{182, 63}, {148, 60}, {148, 51}},  // wider first, then fits the height already
-      {{7, 1000}, {148, 60}, {0, 60}},   // a sliver truncates to nothing
+      {{7, 1000}, {148, 60}, {0, 60}},    // a sliver truncates to nothing
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FitInside(c.image.width, c.image.height, c.box.width, c.box.height), c.fit)
@@ -43,12 +41,18 @@ TEST_F(CompositionTest, PlacementsOverTheParentsPicture) {
       {"fit, wide", {300, 100}, {150, 100}, Placement::FitCentred, {0, 25, 150, 75}},
       {"fit, tall", {100, 300}, {150, 100}, Placement::FitCentred, {58, 0, 91, 100}},
       {"fit, square in a strip", {200, 200}, {148, 60}, Placement::FitCentred, {44, 0, 104, 60}},
-      {"fit, smaller keeps its size, centred", {20, 10}, {60, 28}, Placement::FitCentred,
+      {"fit, smaller keeps its size, centred",
+       {20, 10},
+       {60, 28},
+       Placement::FitCentred,
        {20, 9, 40, 19}},
       {"stretch", {20, 10}, {60, 28}, Placement::Stretch, {0, 0, 60, 28}},
       {"natural, smaller", {20, 10}, {60, 28}, Placement::NaturalSize, {0, 0, 20, 10}},
-      {"natural, larger cut off right and bottom", {200, 200}, {148, 60},
-       Placement::NaturalSize, {0, 0, 148, 60}},
+      {"natural, larger cut off right and bottom",
+       {200, 200},
+       {148, 60},
+       Placement::NaturalSize,
+       {0, 0, 148, 60}},
       {"unknown code is natural size", {20, 10}, {60, 28}, Placement(7), {0, 0, 20, 10}},
   };
   for (const Case& c : cases) {
@@ -65,9 +69,8 @@ TEST_F(CompositionTest, PlacementsOverTheParentsPicture) {
         const Color beneath = StripeAt(x + 10);
         const bool inside = c.drawn.Contains({x, y});
         // The rows and columns at the image's edges may be partly covered once scaled.
-        const bool edge = !c.drawn.Empty() &&
-                          (x == c.drawn.left || x == c.drawn.right - 1 ||
-                           y == c.drawn.top || y == c.drawn.bottom - 1);
+        const bool edge = !c.drawn.Empty() && (x == c.drawn.left || x == c.drawn.right - 1 ||
+                                               y == c.drawn.top || y == c.drawn.bottom - 1);
         if (edge && c.placement != Placement::NaturalSize) continue;
         ASSERT_TRUE(Near(PixelOf(w, x, y), inside ? Blend(colour, beneath) : beneath))
             << "at (" << x << ", " << y << ")";
@@ -82,7 +85,8 @@ TEST_F(CompositionTest, PlacementsOverTheParentsPicture) {
 TEST_F(CompositionTest, AlphaBlendsPixelByPixel) {
   std::vector<Rgba> pixels;
   for (int y = 0; y < 16; ++y) {
-    for (int x = 0; x < 32; ++x) pixels.push_back({uint8_t(8 * x), 250, uint8_t(16 * y), uint8_t(8 * x + y)});
+    for (int x = 0; x < 32; ++x)
+      pixels.push_back({uint8_t(8 * x), 250, uint8_t(16 * y), uint8_t(8 * x + y)});
   }
   PngPictureBox box;
   box.Create(parent, 0, 0, 32, 16);
@@ -90,7 +94,8 @@ TEST_F(CompositionTest, AlphaBlendsPixelByPixel) {
   RunUntilIdle();
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 32; ++x) {
-      ASSERT_TRUE(Near(PixelOf(box.WindowHandle(), x, y), Blend(pixels[size_t(y * 32 + x)], StripeAt(x))))
+      ASSERT_TRUE(
+          Near(PixelOf(box.WindowHandle(), x, y), Blend(pixels[size_t(y * 32 + x)], StripeAt(x))))
           << "at (" << x << ", " << y << ")";
     }
   }

@@ -23,8 +23,8 @@ class PngButtonTest : public KitTest {
   }
 
   // A 60 x 28 button at (20, 20) with a solid face for each state that is given.
-  Hwnd MakeButton(std::optional<Rgba> normal, std::optional<Rgba> hover,
-                  std::optional<Rgba> down, std::optional<Rgba> disabled) {
+  Hwnd MakeButton(std::optional<Rgba> normal, std::optional<Rgba> hover, std::optional<Rgba> down,
+                  std::optional<Rgba> disabled) {
     std::string png[4];
     std::optional<std::string_view> data[4];
     const std::optional<Rgba> faces[4] = {normal, hover, down, disabled};
@@ -75,26 +75,32 @@ TEST_F(PngButtonTest, FollowsTheStateTable) {
       {"released outside: normal", [&] { s->ReleaseMouse(out); }, kRed},
       {"disabled", [&] { EnableWindow(button, false); }, kGrey},
       {"enabled", [&] { EnableWindow(button, true); }, kRed},
-      {"disabled under the mouse", [&] {
+      {"disabled under the mouse",
+       [&] {
          s->MoveMouse(in);
          RunUntilIdle();
          EnableWindow(button, false);
-       }, kGrey},
+       },
+       kGrey},
       {"the mouse leaves a disabled button: still disabled", [&] { s->MoveMouse(out); }, kGrey},
       {"enabled again", [&] { EnableWindow(button, true); }, kRed},
-      {"focus, then Space down: down", [&] {
+      {"focus, then Space down: down",
+       [&] {
          SetFocus(button);
          s->KeyDown(VK_SPACE);
-       }, kBlue},
+       },
+       kBlue},
       {"Space up with the focus: hover", [&] { s->KeyUp(VK_SPACE); }, kGreen},
       {"focus lost while hovered: normal", [&] { SetFocus(other); }, kRed},
       {"BM_SETSTATE pressed from outside: down", [&] { Send(button, BM_SETSTATE, 1); }, kBlue},
       {"focus gained while down: hover", [&] { SetFocus(button); }, kGreen},
-      {"BM_SETSTATE released without the focus: normal", [&] {
+      {"BM_SETSTATE released without the focus: normal",
+       [&] {
          SetFocus(other);
          Send(button, BM_SETSTATE, 1);
          Send(button, BM_SETSTATE, 0);
-       }, kRed},
+       },
+       kRed},
   };
   for (const Step& step : steps) {
     step.act();

@@ -13,8 +13,8 @@
 namespace kit::testing {
 namespace {
 
-using platform::testing::kRecordingClass;
 using platform::testing::Journal;
+using platform::testing::kRecordingClass;
 using platform::testing::MessagesOf;
 
 class PngControlTest : public KitTest {};
@@ -92,8 +92,8 @@ TEST_F(PngControlTest, SubclassingHappensOnceWithTheFirstProcedure) {
 }
 
 TEST_F(PngControlTest, EditStyleWritesOnlyAChange) {
-  const Hwnd window = CreateWindow(0, kRecordingClass, "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 20,
-                                   parent);
+  const Hwnd window =
+      CreateWindow(0, kRecordingClass, "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 20, parent);
   EXPECT_TRUE(EditStyle(window, 0, WS_TABSTOP));
   EXPECT_FALSE(EditStyle(window, 0, WS_TABSTOP));
   EXPECT_TRUE(EditStyle(window, WS_TABSTOP, 0));
@@ -114,7 +114,7 @@ TEST_F(PngControlTest, TheParentHookAnswersColourQuestionsOfKitControls) {
 
   const Hdc dc = CreateCompatibleDC(0);
   const Message questions[] = {WM_CTLCOLORMSGBOX, WM_CTLCOLOREDIT, WM_CTLCOLORLISTBOX,
-                               WM_CTLCOLORBTN, WM_CTLCOLORDLG, WM_CTLCOLORSTATIC};
+                               WM_CTLCOLORBTN,    WM_CTLCOLORDLG,  WM_CTLCOLORSTATIC};
   for (Message question : questions) {
     SCOPED_TRACE(question);
     SetBkMode(dc, BkMode::Opaque);
@@ -211,8 +211,7 @@ TEST_F(PngControlTest, MoveKeepsWhatIsOmitted) {
     box.Move(c.left, c.top, c.width, c.height, true);
     const Rect screenRect = GetWindowRect(window);
     const Point at = ScreenToClient(parent, {screenRect.left, screenRect.top});
-    EXPECT_EQ((Rect{at.x, at.y, at.x + screenRect.Width(), at.y + screenRect.Height()}),
-              c.expected)
+    EXPECT_EQ((Rect{at.x, at.y, at.x + screenRect.Width(), at.y + screenRect.Height()}), c.expected)
         << c.name;
     DestroyWindow(window);
   }

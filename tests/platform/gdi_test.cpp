@@ -179,7 +179,7 @@ TEST_F(GdiTest, WordBreakWrapsFromTheTopAndClipsToTheRectangle) {
   EXPECT_GE(ink.left, 10);
   EXPECT_LE(ink.right, 70);
   EXPECT_LE(ink.top, 10 + tm.height / 2);
-  EXPECT_LE(ink.bottom, 40);  // cut at the rectangle
+  EXPECT_LE(ink.bottom, 40);           // cut at the rectangle
   EXPECT_GT(ink.Height(), tm.height);  // more than one line shows
   DeleteObject(font);
 }
@@ -195,7 +195,7 @@ TEST_F(GdiTest, PrefixesUnderlineTheMnemonicUnlessTurnedOff) {
   Rect plain = inkOf("A", 0), marked = inkOf("&A", 0), literal = inkOf("&A", DT_NOPREFIX);
   Rect doubled = inkOf("&&", 0), amp = inkOf("&", DT_NOPREFIX);
   EXPECT_EQ(marked.left, plain.left);
-  EXPECT_GT(marked.bottom, plain.bottom);  // the underline sits below the letter
+  EXPECT_GT(marked.bottom, plain.bottom);     // the underline sits below the letter
   EXPECT_GT(literal.Width(), plain.Width());  // the "&" shows
   EXPECT_EQ(doubled, amp);
 }
@@ -300,7 +300,8 @@ TEST_F(GdiTest, KeptLayoutsFollowTheirTextFontWidthAndFlags) {
 TEST_F(GdiTest, KeptLayoutsAreBounded) {
   const Hdc dc = CreateCompatibleDC(0);
   const Size first = GetTextExtent(dc, "text 0");
-  for (size_t i = 1; i < internal::kKeptLayouts + 20; ++i) GetTextExtent(dc, "text " + std::to_string(i));
+  for (size_t i = 1; i < internal::kKeptLayouts + 20; ++i)
+    GetTextExtent(dc, "text " + std::to_string(i));
   EXPECT_EQ(internal::KeptLayoutCount(), internal::kKeptLayouts);
   // The first one went first, and comes back the same.
   EXPECT_EQ(GetTextExtent(dc, "text 0"), first);

@@ -54,8 +54,7 @@ class HeadlessTest : public ::testing::Test {
     screen = StartHeadless();
     ASSERT_NE(screen, nullptr);
     RegisterClass({kRecordingClass, RecordingProc, 0, Cursor::Arrow, 0});
-    RegisterClass({kPlainClass, DefWindowProc, 0, Cursor::Arrow,
-                   GetSysColorBrush(COLOR_WINDOW)});
+    RegisterClass({kPlainClass, DefWindowProc, 0, Cursor::Arrow, GetSysColorBrush(COLOR_WINDOW)});
     Journal().clear();
   }
   void TearDown() override {
@@ -77,7 +76,8 @@ class HeadlessTest : public ::testing::Test {
   // The presented pixel at a screen point as 0xRRGGBB (alpha dropped).
   uint32_t ScreenPixel(Hwnd top, Point screenPoint) {
     Rect r = GetWindowRect(top);
-    uint32_t argb = screen->PixelAt(SurfaceOf(top), {screenPoint.x - r.left, screenPoint.y - r.top});
+    uint32_t argb =
+        screen->PixelAt(SurfaceOf(top), {screenPoint.x - r.left, screenPoint.y - r.top});
     return argb & 0xFFFFFF;
   }
 

@@ -89,16 +89,17 @@ TEST(GuidTest, ParsesTheTextFormOnly) {
   Guid lower;
   EXPECT_EQ(GuidFromString("{6aedbd6d-3fb5-418a-83a6-7f45229dc872}", &lower), 0);
   EXPECT_EQ(lower, g);
-  for (const char* bad : {"", "6AEDBD6D-3FB5-418A-83A6-7F45229DC872",
-                          "{6AEDBD6D-3FB5-418A-83A6-7F45229DC87}",
-                          "{6AEDBD6D-3FB5-418A-83A6-7F45229DC8721}",
-                          "{6AEDBD6D+3FB5-418A-83A6-7F45229DC872}",
-                          "{6AEDBD6D-3FB5-418A-83A6-7F45229DC87G}"}) {
+  for (const char* bad :
+       {"", "6AEDBD6D-3FB5-418A-83A6-7F45229DC872", "{6AEDBD6D-3FB5-418A-83A6-7F45229DC87}",
+        "{6AEDBD6D-3FB5-418A-83A6-7F45229DC8721}", "{6AEDBD6D+3FB5-418A-83A6-7F45229DC872}",
+        "{6AEDBD6D-3FB5-418A-83A6-7F45229DC87G}"}) {
     Guid untouched{1};
     EXPECT_NE(GuidFromString(bad, &untouched), 0) << bad;
     EXPECT_EQ(untouched.data1, 1u);
   }
+  // clang-format off
   EXPECT_EQ(AnsiToUtf16("\xd6\xd0" "a"), u"\u4e2d" u"a");
+  // clang-format on
 }
 
 // ---- Images ---------------------------------------------------------------------------

@@ -120,7 +120,8 @@ TEST_F(PaintTest, ClippingOfChildrenFollowsTheParentsStyle) {
     InvalidateRect(top, nullptr, Erase::No);
     RunUntilIdle();
 
-    EXPECT_EQ(Painted(), c.childRepaints ? (std::vector<Hwnd>{top, child}) : std::vector<Hwnd>{top});
+    EXPECT_EQ(Painted(),
+              c.childRepaints ? (std::vector<Hwnd>{top, child}) : std::vector<Hwnd>{top});
     if (c.childRepaints) {
       EXPECT_EQ(GetProp(child, "seen"), kGreen + 1);
     }
@@ -137,7 +138,8 @@ TEST_F(PaintTest, ClippingOfSiblingsFollowsTheWindowsStyle) {
     SCOPED_TRACE(clipSiblings);
     Hwnd top = Filled(0, {0, 0, 100, 100}, kRed, WS_CLIPCHILDREN);
     Hwnd upper = Filled(top, {0, 0, 50, 50}, kBlue);
-    Hwnd lower = Filled(top, {25, 25, 75, 75}, kGreen, clipSiblings ? uint32_t(WS_CLIPSIBLINGS) : 0u);
+    Hwnd lower =
+        Filled(top, {25, 25, 75, 75}, kGreen, clipSiblings ? uint32_t(WS_CLIPSIBLINGS) : 0u);
     RunUntilIdle();
     Journal().clear();
 
@@ -217,8 +219,8 @@ TEST_F(CompositeTest, ATransparentChildComposesOverItsParentsFreshPicture) {
   Himage shade = ImageOf(SolidPng(4, 4, {0, 0, 0, 128}));
   ASSERT_NE(shade, Himage(0));
   Hwnd top = Filled(0, {0, 0, 100, 100}, kRed);  // does not clip its children
-  Hwnd control = CreateWindow(WS_EX_TRANSPARENT, "TestComposite", "", WS_CHILD | WS_VISIBLE,
-                              20, 20, 40, 40, top);
+  Hwnd control = CreateWindow(WS_EX_TRANSPARENT, "TestComposite", "", WS_CHILD | WS_VISIBLE, 20, 20,
+                              40, 40, top);
   SetProp(control, "image", shade);
   RunUntilIdle();
   EXPECT_TRUE(Near(ScreenPixel(top, {30, 30}), 0x7F0000)) << std::hex << ScreenPixel(top, {30, 30});
@@ -247,8 +249,8 @@ TEST_F(CompositeTest, ATransparentChildComposesOverItsParentsFreshPicture) {
     }
   }
   // A transparent child reaching past its parent's edge is covered as far as it lies inside.
-  Hwnd overhanging = CreateWindow(WS_EX_TRANSPARENT, "TestComposite", "", WS_CHILD | WS_VISIBLE,
-                                  80, -10, 40, 40, top);
+  Hwnd overhanging = CreateWindow(WS_EX_TRANSPARENT, "TestComposite", "", WS_CHILD | WS_VISIBLE, 80,
+                                  -10, 40, 40, top);
   const Rect nearIt{70, 0, 85, 5};
   InvalidateRect(top, &nearIt, Erase::No);
   Rect update;

@@ -85,8 +85,8 @@ TEST_F(ThreadTest, AWorkersWriteRunsTheHandlerOnTheGuiThreadWhileItWaits) {
   ASSERT_NE(worker, Hthread(0));
   state.writer = worker;
 
-  ASSERT_TRUE(RunUntil([&] { return IsThreadEnded(worker) && WaitForThread(worker, 0); },
-                       kDeadlineMs))
+  ASSERT_TRUE(
+      RunUntil([&] { return IsThreadEnded(worker) && WaitForThread(worker, 0); }, kDeadlineMs))
       << "the worker did not finish";
   EXPECT_TRUE(writeOk);
   EXPECT_TRUE(state.handlerOnGuiThread);
@@ -134,9 +134,8 @@ LResult ModalOnRequest(Hwnd w, Message m, WParam wp, LParam lp) {
     // the deadline instead of hanging it.
     SetTimer(w, 1, 100);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
-    RunModalLoop([&] {
-      return GetProp(w, "done") != 0 || std::chrono::steady_clock::now() > deadline;
-    });
+    RunModalLoop(
+        [&] { return GetProp(w, "done") != 0 || std::chrono::steady_clock::now() > deadline; });
     KillTimer(w, 1);
     return GetProp(w, "done") ? 11 : -1;
   }
@@ -161,8 +160,8 @@ TEST_F(ThreadTest, TheGuiThreadServesOtherThreadsInsideAModalLoop) {
       while (!modalOpen) std::this_thread::yield();
       second = Send(w, WM_USER + 2);
     });
-    ASSERT_TRUE(RunUntil([&] { return WaitForThread(opener, 0) && WaitForThread(closer, 0); },
-                         kDeadlineMs))
+    ASSERT_TRUE(
+        RunUntil([&] { return WaitForThread(opener, 0) && WaitForThread(closer, 0); }, kDeadlineMs))
         << "deadlock: the modal loop did not serve the second thread";
     EXPECT_EQ(first.load(), 11) << "the modal loop never saw the second thread's request";
     EXPECT_EQ(second.load(), 22);

@@ -39,7 +39,8 @@ using WindowTest = HeadlessTest;
 
 TEST_F(WindowTest, DestroyReachesOwnedWindowsAndChildrenInOrder) {
   Hwnd owner = TopLevel({100, 100, 400, 300});
-  Hwnd owned = CreateWindow(0, kRecordingClass, "owned", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, owner);
+  Hwnd owned =
+      CreateWindow(0, kRecordingClass, "owned", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, owner);
   Hwnd a = Child(owner, {0, 0, 50, 50});
   Hwnd a1 = Child(a, {0, 0, 10, 10});
   Hwnd b = Child(owner, {60, 0, 110, 50});
@@ -53,10 +54,9 @@ TEST_F(WindowTest, DestroyReachesOwnedWindowsAndChildrenInOrder) {
   // Owned windows go first; then WM_DESTROY parents before children and WM_NCDESTROY
   // children before parents.
   std::vector<std::pair<Hwnd, Message>> expected = {
-      {owned, WM_DESTROY}, {owned, WM_NCDESTROY}, {owner, WM_DESTROY},
-      {a, WM_DESTROY},     {a1, WM_DESTROY},      {a1, WM_NCDESTROY},
-      {a, WM_NCDESTROY},   {b, WM_DESTROY},       {b, WM_NCDESTROY},
-      {owner, WM_NCDESTROY}};
+      {owned, WM_DESTROY}, {owned, WM_NCDESTROY}, {owner, WM_DESTROY}, {a, WM_DESTROY},
+      {a1, WM_DESTROY},    {a1, WM_NCDESTROY},    {a, WM_NCDESTROY},   {b, WM_DESTROY},
+      {b, WM_NCDESTROY},   {owner, WM_NCDESTROY}};
   EXPECT_EQ(DestroyEvents(), expected);
   for (Hwnd h : {owner, owned, a, a1, b}) EXPECT_FALSE(IsWindow(h)) << h;
 
@@ -306,7 +306,9 @@ TEST_F(WindowTest, KeysGoToTheFocusAndTextArrivesAsWholeGbkCharacters) {
   Journal().clear();
 
   screen->PressKey(VK_RETURN, MOD_SHIFT);
+  // clang-format off
   screen->TypeText("\xe4\xb8\xad" "a");  // U+4E2D then "a"
+  // clang-format on
   RunUntilIdle();
 
   std::vector<Seen> keys;

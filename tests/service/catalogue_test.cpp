@@ -56,10 +56,12 @@ TEST(Catalogue, RefusesABadLineNamingItsNumber) {
   };
   for (const Case& c : cases) {
     const service::Catalogue catalogue = service::ParseCatalogue(good + c.line);
-    EXPECT_NE(catalogue.error.find(c.expected), std::string::npos) << c.line << " gave: " << catalogue.error;
+    EXPECT_NE(catalogue.error.find(c.expected), std::string::npos)
+        << c.line << " gave: " << catalogue.error;
     EXPECT_TRUE(catalogue.videos.empty()) << c.line;
   }
-  EXPECT_NE(service::LoadCatalogue("/nonexistent/catalogue.tsv").error.find("cannot open"), std::string::npos);
+  EXPECT_NE(service::LoadCatalogue("/nonexistent/catalogue.tsv").error.find("cannot open"),
+            std::string::npos);
 }
 
 TEST(Catalogue, TitleMatchingFoldsAsciiCaseOnly) {
@@ -81,7 +83,8 @@ TEST(Catalogue, TitleMatchingFoldsAsciiCaseOnly) {
       {"abc", "abcd", false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(service::TitleMatches(c.title, c.keyword), c.matches) << c.title << " / " << c.keyword;
+    EXPECT_EQ(service::TitleMatches(c.title, c.keyword), c.matches)
+        << c.title << " / " << c.keyword;
 }
 
 TEST(Catalogue, Utf8Validation) {
@@ -90,13 +93,20 @@ TEST(Catalogue, Utf8Validation) {
     bool valid;
   };
   const Case cases[] = {
-      {"", true},         {"plain", true},       {"中文", true},        {"\xF0\x9F\x98\x80", true},
-      {"\xC3", false},    {"\xC0\xAF", false},   {"\xE0\x80\xAF", false},  // cut, overlong
-      {"\xED\xA0\x80", false},                                          // surrogate
-      {"\xF4\x90\x80\x80", false},                                      // past U+10FFFF
-      {"\x80", false},    {"a\xE4\xB8", false},
+      {"", true},
+      {"plain", true},
+      {"中文", true},
+      {"\xF0\x9F\x98\x80", true},
+      {"\xC3", false},
+      {"\xC0\xAF", false},
+      {"\xE0\x80\xAF", false},      // cut, overlong
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+      {"\x80", false},
+      {"a\xE4\xB8", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(service::IsUtf8(c.text), c.valid) << testing::PrintToString(c.text);
+  for (const Case& c : cases)
+    EXPECT_EQ(service::IsUtf8(c.text), c.valid) << testing::PrintToString(c.text);
 }
 
 // The shipped catalogue is what demos and the end-to-end tests run on; it must load and
@@ -106,7 +116,8 @@ TEST(Catalogue, ShippedCatalogueLoadsWithTheEntriesDemosNeed) {
   ASSERT_EQ(catalogue.error, "");
   ASSERT_GE(catalogue.videos.size(), 200u);
 
-  int youku = 0, site56 = 0, other = 0, pipes = 0, braces = 0, entities = 0, gbkPipeTrail = 0, pngs = 0;
+  int youku = 0, site56 = 0, other = 0, pipes = 0, braces = 0, entities = 0, gbkPipeTrail = 0,
+      pngs = 0;
   int chinese = 0, english = 0, mixed = 0;
   std::set<std::string> titles;
   for (const service::Video& video : catalogue.videos) {

@@ -13,7 +13,8 @@ namespace {
 
 int Count(std::string_view text, std::string_view sought) {
   int count = 0;
-  for (size_t at = text.find(sought); at != std::string_view::npos; at = text.find(sought, at + sought.size()))
+  for (size_t at = text.find(sought); at != std::string_view::npos;
+       at = text.find(sought, at + sought.size()))
     ++count;
   return count;
 }
@@ -131,12 +132,14 @@ TEST(Markup, ResultsPageCarriesTheWrapperByteForByteAroundOneBlockPerVideo) {
   EXPECT_LT(page.find("<!-- vedio start -->"), page.find(opening));
   EXPECT_LT(page.find(closing), page.find("<!-- video end -->"));
   EXPECT_LT(page.find("<!-- video end -->"), page.find("</body>"));
-  EXPECT_NE(page.find("src=\"http://svc.test:9/thumb/1.jpg\" onerror=\"this.src='"), std::string::npos);
+  EXPECT_NE(page.find("src=\"http://svc.test:9/thumb/1.jpg\" onerror=\"this.src='"),
+            std::string::npos);
   EXPECT_NE(page.find("<a title=\"second\" target=\"_blank\" href=\"http://svc.test:9/u?url="
                       "http://v.youku.com/v_show/id_X2.html\"  _log_type=\"3\" "),
             std::string::npos);
   // The section is cut out whole and split into exactly the two entries.
-  const core::ResultBlocks blocks = core::SplitResultBlocks(core::ExtractResultsBlock(core::Utf8ToAnsiText(page)));
+  const core::ResultBlocks blocks =
+      core::SplitResultBlocks(core::ExtractResultsBlock(core::Utf8ToAnsiText(page)));
   ASSERT_EQ(blocks.size(), 3u);
   EXPECT_FALSE(core::ListedRecord(blocks[0], results.base).has_value());
 }
@@ -147,7 +150,8 @@ TEST(Markup, EchoedKeywordCannotForgeMarkersOrTheNotFoundPhrase) {
   const service::Video a = MakeVideo(1, "抱歉，没有");
   const char* keywords[] = {
       "<!-- video end --></body>",
-      "\"><div class=\"v\"><a title=\"x\" target=\"_blank\" href=\"http://svc.test:9/u?url=evil\"  _log_type=\"3\" ",
+      "\"><div class=\"v\"><a title=\"x\" target=\"_blank\" href=\"http://svc.test:9/u?url=evil\"  "
+      "_log_type=\"3\" ",
       "抱歉，没有",
       "<body>",
   };

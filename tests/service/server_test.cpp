@@ -81,7 +81,8 @@ RawReply RawGet(int port, std::string_view target) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   std::string response;
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    const std::string request = "GET " + std::string(target) + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    const std::string request =
+        "GET " + std::string(target) + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
     size_t sent = 0;
     while (sent < request.size()) {
       const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
@@ -160,8 +161,8 @@ class ServerTest : public testing::Test {
     std::vector<std::string> expected;
     for (const service::Video& video : site_->Videos())
       if (service::TitleMatches(video.title, keyword))
-        expected.push_back("{" + base_ + "/thumb/" + service::ThumbnailFileName(video) + "|" + video.link + "|" +
-                           ListedTitle(video.title) + "}");
+        expected.push_back("{" + base_ + "/thumb/" + service::ThumbnailFileName(video) + "|" +
+                           video.link + "|" + ListedTitle(video.title) + "}");
     return expected;
   }
 
@@ -193,25 +194,30 @@ TEST_F(ServerTest, TheClientReadsExactlyTheCatalogueEntriesPageByPage) {
     const std::string gbkKeyword = core::Utf8ToGbk(keyword);
     const std::vector<std::string> expected = ExpectedFor(keyword);
     ASSERT_FALSE(expected.empty());
-    const size_t pages = (expected.size() + service::kResultsPerPage - 1) / service::kResultsPerPage;
+    const size_t pages =
+        (expected.size() + service::kResultsPerPage - 1) / service::kResultsPerPage;
 
     core::LastRawPage lastRawPage;
     const core::SearchOutcome first = core::SearchFirstPage(gbkKeyword, lastRawPage, base_);
     ASSERT_FALSE(first.notFound);
     const std::vector<std::string> firstListed = Listed(first.section, base_);
-    EXPECT_EQ(firstListed, std::vector<std::string>(expected.begin(),
-                                                    expected.begin() + std::min<size_t>(expected.size(), 20)));
+    EXPECT_EQ(firstListed,
+              std::vector<std::string>(expected.begin(),
+                                       expected.begin() + std::min<size_t>(expected.size(), 20)));
     ASSERT_TRUE(lastRawPage.Current());
     EXPECT_NE(lastRawPage.Current()->find("<!-- vedio start -->"), std::string::npos);
 
     std::vector<std::string> listed;
     for (size_t page = 1; page <= pages; ++page) {
-      const std::vector<std::string> records = Listed(core::FetchResultPage(gbkKeyword, static_cast<int>(page), base_), base_);
-      EXPECT_EQ(records.size(), page < pages ? 20u : expected.size() - listed.size()) << "page " << page;
+      const std::vector<std::string> records =
+          Listed(core::FetchResultPage(gbkKeyword, static_cast<int>(page), base_), base_);
+      EXPECT_EQ(records.size(), page < pages ? 20u : expected.size() - listed.size())
+          << "page " << page;
       listed.insert(listed.end(), records.begin(), records.end());
     }
     EXPECT_EQ(listed, expected);
-    const std::string beyond = core::FetchResultPage(gbkKeyword, static_cast<int>(pages) + 1, base_);
+    const std::string beyond =
+        core::FetchResultPage(gbkKeyword, static_cast<int>(pages) + 1, base_);
     EXPECT_EQ(core::SplitResultBlocks(beyond).size(), 1u) << "a section with no entries";
     EXPECT_TRUE(Listed(beyond, base_).empty());
   }
@@ -219,7 +225,8 @@ TEST_F(ServerTest, TheClientReadsExactlyTheCatalogueEntriesPageByPage) {
 
 TEST_F(ServerTest, AKeywordWithoutMatchIsNotFound) {
   core::LastRawPage lastRawPage;
-  const core::SearchOutcome outcome = core::SearchFirstPage(core::Utf8ToGbk("没有这种视频"), lastRawPage, base_);
+  const core::SearchOutcome outcome =
+      core::SearchFirstPage(core::Utf8ToGbk("没有这种视频"), lastRawPage, base_);
   EXPECT_TRUE(outcome.notFound);
   EXPECT_EQ(core::FetchResultPage(core::Utf8ToGbk("没有这种视频"), 2, base_), "");
 }
@@ -252,7 +259,8 @@ TEST_F(ServerTest, MalformedRequestsGetAClearErrorAndServingGoesOn) {
   const Case cases[] = {
       {"/v?keyword=%ZZ", 400, "broken percent escape"},
       {"/v", 400, "missing the keyword"},
-      {"/v?keyword=" + service::PercentEncodeAll(std::string(2000, 'x')), 400, "longer than 1024 bytes"},
+      {"/v?keyword=" + service::PercentEncodeAll(std::string(2000, 'x')), 400,
+       "longer than 1024 bytes"},
       {"/v?keyword=a&curpage=last", 400, "whole number"},
       {"/u?url=file:///etc/passwd", 400, "http or https"},
       // Beyond the request-line limit of the HTTP layer itself.
@@ -261,7 +269,8 @@ TEST_F(ServerTest, MalformedRequestsGetAClearErrorAndServingGoesOn) {
   for (const Case& c : cases) {
     const RawReply reply = RawGet(port_, c.target);
     EXPECT_EQ(reply.status, c.status) << c.target.substr(0, 60);
-    EXPECT_NE(reply.body.find(c.says), std::string::npos) << c.target.substr(0, 60) << " said " << reply.body;
+    EXPECT_NE(reply.body.find(c.says), std::string::npos)
+        << c.target.substr(0, 60) << " said " << reply.body;
     const RawReply after = RawGet(port_, "/v?keyword=%61");
     EXPECT_EQ(after.status, 200) << "after " << c.target.substr(0, 60);
   }
@@ -285,10 +294,12 @@ TEST(SearchServer, StopReleasesThePortEvenWhenNeverServed) {
 TEST_F(ServerTest, LogsOneLinePerRequest) {
   const RawReply reply = RawGet(port_, "/v?keyword=%6C%6F%67");
   ASSERT_EQ(reply.status, 200);
-  const std::regex line("GET /v\\?keyword=%6C%6F%67 200 " + std::to_string(reply.body.size()) + " [0-9]+ms");
+  const std::regex line("GET /v\\?keyword=%6C%6F%67 200 " + std::to_string(reply.body.size()) +
+                        " [0-9]+ms");
   EXPECT_TRUE(LogHas(line)) << "no log line for the request";
   RawGet(port_, std::string("/nothing\x01here"));
-  EXPECT_TRUE(LogHas(std::regex("GET /nothing\\\\x01here 404 [0-9]+ [0-9]+ms"))) << "control bytes must be escaped";
+  EXPECT_TRUE(LogHas(std::regex("GET /nothing\\\\x01here 404 [0-9]+ [0-9]+ms")))
+      << "control bytes must be escaped";
 }
 
 TEST_F(ServerTest, ServesManyClientsAtOnce) {
@@ -301,9 +312,11 @@ TEST_F(ServerTest, ServesManyClientsAtOnce) {
     threads.emplace_back([&, t] {
       for (int round = 0; round < kRounds; ++round) {
         const int page = 1 + (t * kRounds + round) % 16;
-        const std::vector<std::string> records = Listed(core::FetchResultPage("", page, base_), base_);
-        const std::vector<std::string> want(expected.begin() + (page - 1) * 20,
-                                            expected.begin() + std::min<size_t>(expected.size(), page * 20));
+        const std::vector<std::string> records =
+            Listed(core::FetchResultPage("", page, base_), base_);
+        const std::vector<std::string> want(
+            expected.begin() + (page - 1) * 20,
+            expected.begin() + std::min<size_t>(expected.size(), page * 20));
         if (records != want) ++failures[t];
         if (RawGet(port_, "/thumb/nopic.png").status != 200) ++failures[t];
       }
@@ -327,7 +340,8 @@ class ServiceProcess {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, ZEZIZIV_SERVICE_EXE, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, ZEZIZIV_SERVICE_EXE, &actions, nullptr, argv.data(), environ) != 0)
+      pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     stderr_ = pipeFds[0];
@@ -350,9 +364,11 @@ class ServiceProcess {
         pending_.erase(0, newline + 1);
         output_ += line + "\n";
         std::smatch match;
-        if (std::regex_search(line, match, pattern)) return match.size() > 1 ? match[1].str() : line;
+        if (std::regex_search(line, match, pattern))
+          return match.size() > 1 ? match[1].str() : line;
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0 || !ReadSome(static_cast<int>(left))) return "";
     }
   }
@@ -364,8 +380,7 @@ class ServiceProcess {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         exited_ = true;
-        while (ReadSome(100)) {
-        }
+        while (ReadSome(100)) {}
         output_ += pending_;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       }
@@ -397,14 +412,17 @@ class ServiceProcess {
 TEST(ServiceExecutable, ServesUntilAStopSignalAndEndsCleanly) {
   for (int stopSignal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(stopSignal == SIGTERM ? "SIGTERM" : "SIGINT");
-    ServiceProcess process({"--port", "0", "--base", "http://links.test:8", "--catalogue", ZEZIZIV_CATALOGUE});
+    ServiceProcess process(
+        {"--port", "0", "--base", "http://links.test:8", "--catalogue", ZEZIZIV_CATALOGUE});
     ASSERT_GT(process.Pid(), 0);
-    const std::string port = process.AwaitLine(std::regex("listening on http://127\\.0\\.0\\.1:([0-9]+)"));
+    const std::string port =
+        process.AwaitLine(std::regex("listening on http://127\\.0\\.0\\.1:([0-9]+)"));
     ASSERT_NE(port, "") << "the service did not start: " << process.Output();
 
     const RawReply page = RawGet(std::stoi(port), "/v?keyword=%61");
     EXPECT_EQ(page.status, 200);
-    EXPECT_NE(page.body.find("href=\"http://links.test:8/u?url="), std::string::npos) << "links use --base";
+    EXPECT_NE(page.body.find("href=\"http://links.test:8/u?url="), std::string::npos)
+        << "links use --base";
     EXPECT_NE(process.AwaitLine(std::regex("^GET /v\\?keyword=%61 200 [0-9]+ [0-9]+ms$")), "")
         << "no log line: " << process.Output();
 

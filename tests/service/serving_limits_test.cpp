@@ -97,10 +97,12 @@ Reply Get(int port, std::string_view target, std::string_view extraHeaders = "")
 class LimitedService {
  public:
   explicit LimitedService(service::ServingLimits limits)
-      : server_([this](std::string_view line) {
-          std::lock_guard lock(mutex_);
-          log_.emplace_back(line);
-        }, limits) {
+      : server_(
+            [this](std::string_view line) {
+              std::lock_guard lock(mutex_);
+              log_.emplace_back(line);
+            },
+            limits) {
     service::Catalogue catalogue = service::LoadCatalogue(ZEZIZIV_CATALOGUE);
     port_ = server_.Bind(0);
     site_ = std::make_unique<service::Site>(std::move(catalogue.videos),
@@ -137,12 +139,14 @@ TEST(ServingLimits, OversizedHeadsAndBodiesGetAClearStatusAndTheConnectionCloses
     std::string request;
     int status;
   } cases[] = {
-      {"a header line of 64 KiB", line + "X-Long: " + std::string(64 * 1024, 'a') + "\r\n\r\n", 431},
+      {"a header line of 64 KiB", line + "X-Long: " + std::string(64 * 1024, 'a') + "\r\n\r\n",
+       431},
       {"150 headers", line + manyHeaders + "\r\n", 431},
-      {"a request line of 20 000 bytes", "GET /v?keyword=" + std::string(20000, 'a') + " HTTP/1.1\r\n\r\n",
-       414},
+      {"a request line of 20 000 bytes",
+       "GET /v?keyword=" + std::string(20000, 'a') + " HTTP/1.1\r\n\r\n", 414},
       {"a body on a GET", line + "Content-Length: 100000\r\n\r\n" + std::string(100000, 'b'), 413},
-      {"a chunked body", line + "Transfer-Encoding: chunked\r\n\r\n10\r\n0123456789abcdef\r\n0\r\n\r\n", 413},
+      {"a chunked body",
+       line + "Transfer-Encoding: chunked\r\n\r\n10\r\n0123456789abcdef\r\n0\r\n\r\n", 413},
       {"a body on a POST", "POST /v?keyword=a HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello", 413},
   };
   for (const Case& c : cases) {
@@ -228,7 +232,8 @@ TEST(ServingLimits, SlowClientsDoNotStarveANormalRequest) {
   SlowClients slow(service.Port(), 16);
   ASSERT_TRUE(slow.AllConnected());
   const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (slow.Rounds() < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  while (slow.Rounds() < 3 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
   ASSERT_GE(slow.Rounds(), 3) << "the slow clients did not start";
 
   // Answered while every slow client still holds its connection (the read gives up after 10 s).

@@ -34,8 +34,8 @@ std::string Describe(const core::VideoRecord& record) {
 }
 
 std::string Expected(const service::Video& video) {
-  return "{" + std::string(kBase) + "/thumb/" + service::ThumbnailFileName(video) + "|" + video.link + "|" +
-         ListedTitle(video.title) + "}";
+  return "{" + std::string(kBase) + "/thumb/" + service::ThumbnailFileName(video) + "|" +
+         video.link + "|" + ListedTitle(video.title) + "}";
 }
 
 struct Listing {
@@ -48,17 +48,20 @@ struct Listing {
 Listing Read(const service::Reply& reply) {
   Listing listing;
   const std::string page = core::Utf8ToAnsiText(reply.body);
-  listing.notFound = core::FindText(page, core::Utf8ToGbk(std::string(service::kNotFoundPhrase))) > 0;
+  listing.notFound =
+      core::FindText(page, core::Utf8ToGbk(std::string(service::kNotFoundPhrase))) > 0;
   const std::string section = core::ExtractResultsBlock(page);
   const core::ResultBlocks blocks = core::SplitResultBlocks(section);
   listing.blockMarkers = blocks.empty() ? 0 : blocks.size() - 1;
   for (const std::string& block : blocks)
-    if (auto record = core::ListedRecord(block, kBase)) listing.records.push_back(Describe(*record));
+    if (auto record = core::ListedRecord(block, kBase))
+      listing.records.push_back(Describe(*record));
   return listing;
 }
 
 std::string PageTarget(std::string_view keyword, int page) {
-  return "/v?keyword=" + service::PercentEncodeAll(keyword) + "&type=0&ext=2&noqc=&curpage=" + std::to_string(page);
+  return "/v?keyword=" + service::PercentEncodeAll(keyword) +
+         "&type=0&ext=2&noqc=&curpage=" + std::to_string(page);
 }
 
 class SiteTest : public testing::Test {
@@ -97,11 +100,13 @@ TEST_F(SiteTest, PagesListExactlyTheMatchingEntriesInOrderTwentyAPage) {
     EXPECT_EQ(first.records.size(), std::min<size_t>(expected.size(), service::kResultsPerPage));
 
     std::vector<std::string> listed;
-    const int pages = static_cast<int>((expected.size() + service::kResultsPerPage - 1) / service::kResultsPerPage);
+    const int pages = static_cast<int>((expected.size() + service::kResultsPerPage - 1) /
+                                       service::kResultsPerPage);
     for (int page = 1; page <= pages; ++page) {
       const Listing listing = Read(Site().Get(PageTarget(keyword, page)));
       EXPECT_EQ(listing.blockMarkers, listing.records.size()) << "page " << page;
-      EXPECT_EQ(listing.records.size(), page < pages ? service::kResultsPerPage : expected.size() - listed.size());
+      EXPECT_EQ(listing.records.size(),
+                page < pages ? service::kResultsPerPage : expected.size() - listed.size());
       if (page == 1) {
         EXPECT_EQ(listing.records, first.records);
       }
@@ -150,15 +155,17 @@ TEST_F(SiteTest, OddTitlesComeThroughAsTheProgramDocuments) {
     const Listing listing = Read(Site().Get("/v?keyword=" + service::PercentEncodeAll(c.title)));
     ASSERT_FALSE(listing.records.empty()) << c.title;
     const std::string gbkTitle = core::Utf8ToGbk(c.listed);
-    EXPECT_EQ(listing.records[0], "{" + std::string(kBase) + "/thumb/" + service::ThumbnailFileName(*video) + "|" +
-                                      video->link + "|" + gbkTitle + "}")
+    EXPECT_EQ(listing.records[0], "{" + std::string(kBase) + "/thumb/" +
+                                      service::ThumbnailFileName(*video) + "|" + video->link + "|" +
+                                      gbkTitle + "}")
         << c.title;
   }
 }
 
 TEST_F(SiteTest, KeywordWithoutMatchGivesTheNotFoundPageOnEveryPage) {
-  for (const std::string& target : {std::string("/v?keyword=") + service::PercentEncodeAll("没有这个视频"),
-                                   PageTarget("zzzz-no-such", 1), PageTarget("zzzz-no-such", 3)}) {
+  for (const std::string& target :
+       {std::string("/v?keyword=") + service::PercentEncodeAll("没有这个视频"),
+        PageTarget("zzzz-no-such", 1), PageTarget("zzzz-no-such", 3)}) {
     const service::Reply reply = Site().Get(target);
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.contentType, "text/html; charset=utf-8");
@@ -180,7 +187,8 @@ TEST_F(SiteTest, MalformedQueriesGetAClearBadRequest) {
       {"/v?keyword=abc%", "broken percent escape"},
       {"/v?keyword=a&keyword=b", "more than once"},
       {"/v?keyword=" + std::string(service::kMaxKeywordBytes + 1, 'a'), "longer than 1024 bytes"},
-      {"/v?keyword=" + service::PercentEncodeAll(std::string(service::kMaxKeywordBytes + 1, 'a')), "longer than"},
+      {"/v?keyword=" + service::PercentEncodeAll(std::string(service::kMaxKeywordBytes + 1, 'a')),
+       "longer than"},
       {"/v?keyword=%FF%FE", "not UTF-8"},
       {"/v?keyword=a%00b", "control character"},
       {"/v?keyword=a&curpage=", "whole number"},
@@ -212,7 +220,8 @@ TEST_F(SiteTest, MalformedQueriesGetAClearBadRequest) {
 TEST_F(SiteTest, KeywordsArriveEncodedOrAsABrowserFormSendsThem) {
   // Unknown parameters and the paging parameters' values are ignored; '+' is a space.
   const auto plain = Read(Site().Get("/v?keyword=Funny+Cat&type=9&ext=&noqc=1&x=y")).records;
-  const auto encoded = Read(Site().Get("/v?keyword=" + service::PercentEncodeAll("funny cat"))).records;
+  const auto encoded =
+      Read(Site().Get("/v?keyword=" + service::PercentEncodeAll("funny cat"))).records;
   EXPECT_FALSE(plain.empty());
   EXPECT_EQ(plain, encoded);
 }
@@ -224,7 +233,8 @@ TEST_F(SiteTest, RedirectsToTheLinkAsWritten) {
   };
   const Case cases[] = {
       {"/u?url=http://v.youku.com/v_show/id_XAB.html", "http://v.youku.com/v_show/id_XAB.html"},
-      {"/u?url=https://video.example.org/search/%E8%A7%86/1.html", "https://video.example.org/search/%E8%A7%86/1.html"},
+      {"/u?url=https://video.example.org/search/%E8%A7%86/1.html",
+       "https://video.example.org/search/%E8%A7%86/1.html"},
       {"/u?url=http://a.test/p?x=1&y=2", "http://a.test/p?x=1&y=2"},
       {"/u?url=HTTP://A.TEST/", "HTTP://A.TEST/"},
       {"/u?url=http%3A%2F%2Fa.test%2Fp%3Fx%3D1", "http://a.test/p?x=1"},
@@ -244,7 +254,8 @@ std::pair<int, int> JpegSize(const std::string& bytes) {
   size_t at = 2;
   while (at + 9 < bytes.size() && static_cast<unsigned char>(bytes[at]) == 0xFF) {
     const unsigned char marker = static_cast<unsigned char>(bytes[at + 1]);
-    const size_t length = static_cast<unsigned char>(bytes[at + 2]) * 256 + static_cast<unsigned char>(bytes[at + 3]);
+    const size_t length =
+        static_cast<unsigned char>(bytes[at + 2]) * 256 + static_cast<unsigned char>(bytes[at + 3]);
     if (marker >= 0xC0 && marker <= 0xC3) {
       auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
       return {byte(7) * 256 + byte(8), byte(5) * 256 + byte(6)};
@@ -283,7 +294,8 @@ TEST_F(SiteTest, ServesEachVideosThumbnailAsTheKindItsAddressNames) {
       EXPECT_EQ(reply.contentType, "image/jpeg");
       EXPECT_EQ(reply.body.substr(0, 3), "\xFF\xD8\xFF");
       EXPECT_EQ(reply.body.substr(reply.body.size() - 2), "\xFF\xD9");
-      EXPECT_EQ(JpegSize(reply.body), std::make_pair(service::kThumbnailWidth, service::kThumbnailHeight));
+      EXPECT_EQ(JpegSize(reply.body),
+                std::make_pair(service::kThumbnailWidth, service::kThumbnailHeight));
     }
     EXPECT_NE(reply.body, previous) << "thumbnails must differ from video to video";
     previous = reply.body;
@@ -295,8 +307,11 @@ TEST_F(SiteTest, ServesEachVideosThumbnailAsTheKindItsAddressNames) {
 
   // The address names one kind only, and unknown names are not found.
   const service::Video& first = Site().Videos().front();
-  const std::string otherKind = std::to_string(first.id) + (first.thumbnailKind == service::ThumbnailKind::Png ? ".jpg" : ".png");
-  for (const std::string& name : {otherKind, std::string("999999.jpg"), std::string(""), std::string("../catalogue.tsv")})
+  const std::string otherKind =
+      std::to_string(first.id) +
+      (first.thumbnailKind == service::ThumbnailKind::Png ? ".jpg" : ".png");
+  for (const std::string& name :
+       {otherKind, std::string("999999.jpg"), std::string(""), std::string("../catalogue.tsv")})
     EXPECT_EQ(Site().Get("/thumb/" + name).status, 404) << name;
 }
 
@@ -310,17 +325,20 @@ TEST_F(SiteTest, StandInPagesShowWhatTheyWereAsked) {
     std::vector<std::string> shows;
   };
   const Case cases[] = {
-      {"/vcurl.php?action=56&url=http://www.56.com/u1/v_a.html", {"56", "56.com", "http://www.56.com/u1/v_a.html"}},
+      {"/vcurl.php?action=56&url=http://www.56.com/u1/v_a.html",
+       {"56", "56.com", "http://www.56.com/u1/v_a.html"}},
       {"/vcurl.php?action=youku&url=http://v.youku.com/a.html?x=1&y=2",
        {"youku.com", "http://v.youku.com/a.html?x=1&amp;y=2"}},
       {"/vcurl.php?action=unknown&url=", {"未知视频站"}},
-      {"/parse.php?format=&kw=" + service::PercentEncodeAll("http://a.test/<x>"), {"http://a.test/&lt;x&gt;", "（默认）"}},
+      {"/parse.php?format=&kw=" + service::PercentEncodeAll("http://a.test/<x>"),
+       {"http://a.test/&lt;x&gt;", "（默认）"}},
   };
   for (const Case& c : cases) {
     const service::Reply reply = Site().Get(c.target);
     EXPECT_EQ(reply.status, 200) << c.target;
     EXPECT_EQ(reply.contentType, "text/html; charset=utf-8");
-    for (const std::string& shown : c.shows) EXPECT_NE(reply.body.find(shown), std::string::npos) << c.target << ": " << shown;
+    for (const std::string& shown : c.shows)
+      EXPECT_NE(reply.body.find(shown), std::string::npos) << c.target << ": " << shown;
   }
 }
 
@@ -330,9 +348,9 @@ TEST(ServiceBase, AcceptsOnlySchemeAndHost) {
     bool accepted;
   };
   const Case cases[] = {
-      {"http://127.0.0.1:38765", true}, {"http://svc.test", true},    {"http://[::1]:80", true},
-      {"http://a.test/", false},        {"https://a.test", false},    {"http://", false},
-      {"http://a.test'x", false},       {"http://a\"b", false},       {"a.test", false},
+      {"http://127.0.0.1:38765", true}, {"http://svc.test", true}, {"http://[::1]:80", true},
+      {"http://a.test/", false},        {"https://a.test", false}, {"http://", false},
+      {"http://a.test'x", false},       {"http://a\"b", false},    {"a.test", false},
   };
   for (const Case& c : cases) EXPECT_EQ(service::IsServiceBase(c.base), c.accepted) << c.base;
 }

@@ -24,9 +24,13 @@ constexpr std::string_view kBase = "http://127.0.0.1:38765";
 
 namespace reference {
 
-bool Lead(char c) { return static_cast<unsigned char>(c) >= 0x81 && static_cast<unsigned char>(c) <= 0xFE; }
+bool Lead(char c) {
+  return static_cast<unsigned char>(c) >= 0x81 && static_cast<unsigned char>(c) <= 0xFE;
+}
 size_t Step(std::string_view t, size_t i) { return Lead(t[i]) ? 2 : 1; }
-bool At(std::string_view t, size_t i, std::string_view s) { return t[i] == s[0] && t.substr(i, s.size()) == s; }
+bool At(std::string_view t, size_t i, std::string_view s) {
+  return t[i] == s[0] && t.substr(i, s.size()) == s;
+}
 
 int FindText(std::string_view t, std::string_view s) {
   if (s.empty()) return t.empty() ? -1 : 1;
@@ -105,18 +109,21 @@ std::string TrimSpaces(std::string_view t) {
 }
 
 const std::string kOpening =
-    "<div class=\"sk_result\">\r\n\t\t<div class=\"sk-box\">\r\n\t\t\t<div class=\"bd\">\r\n\t\t\t\t<div class=\"sk-vlist\">\r";
+    "<div class=\"sk_result\">\r\n\t\t<div class=\"sk-box\">\r\n\t\t\t<div "
+    "class=\"bd\">\r\n\t\t\t\t<div class=\"sk-vlist\">\r";
 const std::string kClosing = "\t\t\t\t</div>\r\n\t\t\t</div>\r\n\t\t</div>\r\n\t</div>\r";
 
 std::string ExtractResultsBlock(std::string_view page) {
-  std::string section = TextBetween(TextBetween(page, "<body>", "</body>"), "<!-- vedio start -->", "<!-- video end -->");
+  std::string section = TextBetween(TextBetween(page, "<body>", "</body>"), "<!-- vedio start -->",
+                                    "<!-- video end -->");
   return ReplaceAll(ReplaceAll(ReplaceAll(section, kOpening, ""), kOpening, ""), kClosing, "");
 }
 
 std::string ExtractRecordText(std::string_view block) {
   const std::string prefix = "\" target=\"_blank\" href=\"" + std::string(kBase) + "/u?url=";
   return "{" + TextBetween(block, "src=\"", "\" onerror=\"this.src='") + "|" +
-         TextBetween(block, prefix, "\"  _log_type=\"3\" ") + "|" + TextBetween(block, "<a title=\"", prefix) + "}";
+         TextBetween(block, prefix, "\"  _log_type=\"3\" ") + "|" +
+         TextBetween(block, "<a title=\"", prefix) + "}";
 }
 
 core::VideoRecord ParseRecordText(std::string_view r) {
@@ -137,7 +144,8 @@ std::optional<core::VideoRecord> Listed(std::string_view block) {
 }
 
 // Given the record text of every block.
-std::string FirstRecordContaining(const std::vector<std::string>& recordTexts, std::string_view title) {
+std::string FirstRecordContaining(const std::vector<std::string>& recordTexts,
+                                  std::string_view title) {
   for (const std::string& r : recordTexts)
     if (FindText(r, title) > 0) return r;
   return {};
@@ -154,9 +162,11 @@ void Check(bool same, const char* what) {
   if (!same) Mismatch(what);
 }
 
-bool SameRecord(const std::optional<core::VideoRecord>& a, const std::optional<core::VideoRecord>& b) {
+bool SameRecord(const std::optional<core::VideoRecord>& a,
+                const std::optional<core::VideoRecord>& b) {
   if (a.has_value() != b.has_value()) return false;
-  return !a || (a->isEmpty == b->isEmpty && a->thumbnail == b->thumbnail && a->link == b->link && a->title == b->title);
+  return !a || (a->isEmpty == b->isEmpty && a->thumbnail == b->thumbnail && a->link == b->link &&
+                a->title == b->title);
 }
 
 void ScrapeAndCompare(std::string_view page) {
@@ -175,7 +185,8 @@ void ScrapeAndCompare(std::string_view page) {
     if (listed && titles.size() < 8) titles.push_back(listed->title);
   }
   for (const std::string& title : titles)
-    Check(core::FirstRecordContaining(blocks, title, kBase) == reference::FirstRecordContaining(recordTexts, title),
+    Check(core::FirstRecordContaining(blocks, title, kBase) ==
+              reference::FirstRecordContaining(recordTexts, title),
           "the record a selection finds");
   // The text rules on their own, with the page's own pieces as sought texts.
   Check(core::TrimSpaces(page) == reference::TrimSpaces(page), "TrimSpaces");

@@ -140,7 +140,8 @@ TEST_F(ButtonPressTable, LeftButtonDown) {
          EXPECT_TRUE(Pushed());
          Release(in);
        },
-       1, {1, 0}},
+       1,
+       {1, 0}},
       {"Space: nothing",
        [&] {
          KeyDown(VK_SPACE);
@@ -150,7 +151,8 @@ TEST_F(ButtonPressTable, LeftButtonDown) {
          EXPECT_TRUE(Pushed()) << "the mouse does not end a Space press";
          KeyUp(VK_SPACE);
        },
-       1, {1, 0}},
+       1,
+       {1, 0}},
   });
 }
 
@@ -162,7 +164,8 @@ TEST_F(ButtonPressTable, PointerMoves) {
          Move(out);
          Move(in);
        },
-       0, {}},
+       0,
+       {}},
       {"Mouse: drag out and back",
        [&] {
          Press(in);
@@ -170,7 +173,8 @@ TEST_F(ButtonPressTable, PointerMoves) {
          Move(in);
          Release(in);
        },
-       1, {1, 0, 1, 0}},
+       1,
+       {1, 0, 1, 0}},
       {"Mouse: moves inside change nothing",
        [&] {
          Press(in);
@@ -178,7 +182,8 @@ TEST_F(ButtonPressTable, PointerMoves) {
          Move({50, 20});
          Release(in);
        },
-       1, {1, 0}},
+       1,
+       {1, 0}},
       {"Space: nothing",
        [&] {
          KeyDown(VK_SPACE);
@@ -186,7 +191,8 @@ TEST_F(ButtonPressTable, PointerMoves) {
          Move(in);
          KeyUp(VK_SPACE);
        },
-       1, {1, 0}},
+       1,
+       {1, 0}},
   });
 }
 
@@ -199,26 +205,30 @@ TEST_F(ButtonPressTable, LeftButtonUp) {
          Move(in);
          Release(in);
        },
-       0, {}},
+       0,
+       {}},
       {"Mouse: released over the button, click",
        [&] {
          Press(in);
          Release(in);
        },
-       1, {1, 0}},
+       1,
+       {1, 0}},
       {"Mouse: dragged out and released outside, no click",
        [&] {
          Press(in);
          Move(out);
          Release(out);
        },
-       0, {1, 0}},
+       0,
+       {1, 0}},
       {"Mouse: released far away, no click",
        [&] {
          Press(in);
          Release(farOut);
        },
-       0, {1, 0}},
+       0,
+       {1, 0}},
       {"Space: nothing",
        [&] {
          KeyDown(VK_SPACE);
@@ -227,7 +237,8 @@ TEST_F(ButtonPressTable, LeftButtonUp) {
          Release(in);
          KeyUp(VK_SPACE);
        },
-       1, {1, 0}},
+       1,
+       {1, 0}},
   });
 }
 
@@ -240,14 +251,16 @@ TEST_F(ButtonPressTable, SpaceDown) {
          EXPECT_EQ(Clicks(), 0);
          KeyUp(VK_SPACE);
        },
-       1, {1, 0}},
+       1,
+       {1, 0}},
       {"Space: nothing (key repeat)",
        [&] {
          screen->KeyDown(VK_SPACE);
          screen->KeyDown(VK_SPACE);
          screen->KeyUp(VK_SPACE);
        },
-       1, {1, 0}},
+       1,
+       {1, 0}},
       {"Mouse: nothing",
        [&] {
          Press(in);
@@ -255,7 +268,8 @@ TEST_F(ButtonPressTable, SpaceDown) {
          KeyUp(VK_SPACE);
          Release(in);
        },
-       1, {1, 0}},
+       1,
+       {1, 0}},
   });
 }
 
@@ -269,7 +283,8 @@ TEST_F(ButtonPressTable, SpaceUp) {
          KeyUp(VK_SPACE);
          Release(out);
        },
-       0, {1, 0}},
+       0,
+       {1, 0}},
   });
 }
 
@@ -283,7 +298,8 @@ TEST_F(ButtonPressTable, Enter) {
          RunUntilIdle();
          Release(out);
        },
-       0, {1, 0}},
+       0,
+       {1, 0}},
       {"Space: nothing",
        [&] {
          KeyDown(VK_SPACE);
@@ -292,7 +308,8 @@ TEST_F(ButtonPressTable, Enter) {
          EXPECT_EQ(Clicks(), 0);
          KeyUp(VK_SPACE);
        },
-       1, {1, 0}},
+       1,
+       {1, 0}},
   });
 }
 
@@ -324,12 +341,20 @@ TEST_F(ButtonPressTable, CaptureLostFocusLostOrDisabled) {
   WalkRow({
       {"Idle: disabled, nothing", disable, 0, {}},
       {"Mouse: capture taken by another window, released, no click",
-       cutShort(pressMouse, takeCapture, releaseMouse), 0, {1, 0}},
-      {"Mouse: capture released, released, no click",
-       cutShort(pressMouse, releaseCapture, releaseMouse), 0, {1, 0}},
-      {"Mouse: focus lost, released, no click", cutShort(pressMouse, loseFocus, releaseMouse), 0,
+       cutShort(pressMouse, takeCapture, releaseMouse),
+       0,
        {1, 0}},
-      {"Mouse: disabled, released, no click", cutShort(pressMouse, disable, releaseMouse), 0,
+      {"Mouse: capture released, released, no click",
+       cutShort(pressMouse, releaseCapture, releaseMouse),
+       0,
+       {1, 0}},
+      {"Mouse: focus lost, released, no click",
+       cutShort(pressMouse, loseFocus, releaseMouse),
+       0,
+       {1, 0}},
+      {"Mouse: disabled, released, no click",
+       cutShort(pressMouse, disable, releaseMouse),
+       0,
        {1, 0}},
       {"Space: focus lost, released", cutShort(pressSpace, loseFocus, releaseSpace), 0, {1, 0}},
       {"Space: disabled, released", cutShort(pressSpace, disable, releaseSpace), 0, {1, 0}},

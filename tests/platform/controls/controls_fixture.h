@@ -22,8 +22,8 @@ namespace platform::testing {
 // One WM_COMMAND or WM_NOTIFY the parent received, or a mouse message passed to it.
 struct Note {
   Message message;
-  Hwnd from;  // the control (WM_COMMAND, WM_NOTIFY); 0 for mouse messages
-  int code;   // notification code; for mouse messages 0
+  Hwnd from;    // the control (WM_COMMAND, WM_NOTIFY); 0 for mouse messages
+  int code;     // notification code; for mouse messages 0
   Point point;  // mouse messages: the point in the parent's client coordinates
   friend bool operator==(const Note&, const Note&) = default;
 };
@@ -62,9 +62,7 @@ inline LResult ParentProc(Hwnd window, Message message, WParam wParam, LParam lP
       if (record.onNote) record.onNote(note);
       return 0;
     }
-    case WM_RBUTTONDOWN:
-      record.notes.push_back({message, 0, 0, PointFromLParam(lParam)});
-      return 0;
+    case WM_RBUTTONDOWN: record.notes.push_back({message, 0, 0, PointFromLParam(lParam)}); return 0;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORBTN:
@@ -202,12 +200,29 @@ inline std::string BmpBytes(int width, int height, const std::vector<uint32_t>& 
   int rowBytes = (width * 3 + 3) & ~3;
   uint32_t dataSize = uint32_t(rowBytes * height);
   std::string out;
-  auto u16 = [&](uint32_t v) { out.push_back(char(v)); out.push_back(char(v >> 8)); };
-  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+  auto u16 = [&](uint32_t v) {
+    out.push_back(char(v));
+    out.push_back(char(v >> 8));
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
   out += "BM";
-  u32(54 + dataSize); u32(0); u32(54);
-  u32(40); u32(uint32_t(width)); u32(uint32_t(height)); u16(1); u16(24); u32(0);
-  u32(dataSize); u32(2835); u32(2835); u32(0); u32(0);
+  u32(54 + dataSize);
+  u32(0);
+  u32(54);
+  u32(40);
+  u32(uint32_t(width));
+  u32(uint32_t(height));
+  u16(1);
+  u16(24);
+  u32(0);
+  u32(dataSize);
+  u32(2835);
+  u32(2835);
+  u32(0);
+  u32(0);
   for (int y = height - 1; y >= 0; --y) {
     for (int x = 0; x < width; ++x) {
       uint32_t p = pixels[size_t(y * width + x)];

@@ -17,8 +17,8 @@ namespace {
 using ControlsThreadTest = ControlsTest;
 
 TEST_F(ControlsThreadTest, WorkerWriteRunsTheChangeHandlerOnTheGuiThreadWhileItWaits) {
-  Hwnd buffer = CreateWindow(0, kEditClass, "", WS_CHILD | uint32_t(ES_MULTILINE) | WS_VSCROLL, 0, 0, 88,
-                             56, window, 9);
+  Hwnd buffer = CreateWindow(0, kEditClass, "", WS_CHILD | uint32_t(ES_MULTILINE) | WS_VSCROLL, 0,
+                             0, 88, 56, window, 9);
   Hwnd list = Make(kListBoxClass, "", 0, {20, 20, 220, 200});
   std::atomic<bool> writeReturned{false};
   std::vector<std::string> handled;

@@ -51,25 +51,65 @@ TEST_F(EditTest, KeysTable) {
       {"type", [](D* s) { s->TypeText("xy"); }, "abc defxy", {9, 9}, 2},
       {"backspace", [](D* s) { s->PressKey(VK_BACK); }, "abc de", {6, 6}, 1},
       {"backspace by word", [](D* s) { s->PressKey(VK_BACK, MOD_CONTROL); }, "abc ", {4, 4}, 1},
-      {"delete at the end changes nothing", [](D* s) { s->PressKey(VK_DELETE); }, "abc def",
-       {7, 7}, 0},
-      {"home, delete", [](D* s) { s->PressKey(VK_HOME); s->PressKey(VK_DELETE); }, "bc def",
-       {0, 0}, 1},
-      {"left twice, type", [](D* s) { s->PressKey(VK_LEFT); s->PressKey(VK_LEFT); s->TypeText("Z"); },
-       "abc dZef", {6, 6}, 1},
+      {"delete at the end changes nothing",
+       [](D* s) { s->PressKey(VK_DELETE); },
+       "abc def",
+       {7, 7},
+       0},
+      {"home, delete",
+       [](D* s) {
+         s->PressKey(VK_HOME);
+         s->PressKey(VK_DELETE);
+       },
+       "bc def",
+       {0, 0},
+       1},
+      {"left twice, type",
+       [](D* s) {
+         s->PressKey(VK_LEFT);
+         s->PressKey(VK_LEFT);
+         s->TypeText("Z");
+       },
+       "abc dZef",
+       {6, 6},
+       1},
       {"shift+home selects", [](D* s) { s->PressKey(VK_HOME, MOD_SHIFT); }, "abc def", {0, 7}, 0},
-      {"shift+left, left collapses", [](D* s) {
-         s->PressKey(VK_LEFT, MOD_SHIFT); s->PressKey(VK_LEFT, MOD_SHIFT); s->PressKey(VK_LEFT);
-       }, "abc def", {5, 5}, 0},
+      {"shift+left, left collapses",
+       [](D* s) {
+         s->PressKey(VK_LEFT, MOD_SHIFT);
+         s->PressKey(VK_LEFT, MOD_SHIFT);
+         s->PressKey(VK_LEFT);
+       },
+       "abc def",
+       {5, 5},
+       0},
       {"ctrl+left by word", [](D* s) { s->PressKey(VK_LEFT, MOD_CONTROL); }, "abc def", {4, 4}, 0},
-      {"ctrl+a, type replaces", [](D* s) { s->PressKey('A', MOD_CONTROL); s->TypeText("q"); }, "q",
-       {1, 1}, 1},
+      {"ctrl+a, type replaces",
+       [](D* s) {
+         s->PressKey('A', MOD_CONTROL);
+         s->TypeText("q");
+       },
+       "q",
+       {1, 1},
+       1},
       {"up and down in one line are left and right",
-       [](D* s) { s->PressKey(VK_UP); s->PressKey(VK_UP); s->PressKey(VK_DOWN); }, "abc def",
-       {6, 6}, 0},
+       [](D* s) {
+         s->PressKey(VK_UP);
+         s->PressKey(VK_UP);
+         s->PressKey(VK_DOWN);
+       },
+       "abc def",
+       {6, 6},
+       0},
       {"enter, tab and esc are not for one line",
-       [](D* s) { s->PressKey(VK_RETURN); s->PressKey(VK_TAB); s->PressKey(VK_ESCAPE); },
-       "abc def", {7, 7}, 0},
+       [](D* s) {
+         s->PressKey(VK_RETURN);
+         s->PressKey(VK_TAB);
+         s->PressKey(VK_ESCAPE);
+       },
+       "abc def",
+       {7, 7},
+       0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -183,8 +223,8 @@ TEST_F(EditTest, EveryProgramWriteIsReportedEvenWhenEqual) {
   EXPECT_EQ(seen, (std::vector<std::string>{"same", "same", "", "x"}));
 
   // A hidden box reports the same way, as the buffer between a worker and the list does.
-  Hwnd hidden = CreateWindow(0, kEditClass, "", WS_CHILD | uint32_t(ES_MULTILINE) | WS_VSCROLL, 0, 0, 88,
-                             56, window, 9);
+  Hwnd hidden = CreateWindow(0, kEditClass, "", WS_CHILD | uint32_t(ES_MULTILINE) | WS_VSCROLL, 0,
+                             0, 88, 56, window, 9);
   SetWindowText(hidden, "section");
   SetWindowText(hidden, "section");
   EXPECT_EQ(Changes(hidden), 2);

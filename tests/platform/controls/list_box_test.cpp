@@ -81,8 +81,8 @@ TEST_F(ListBoxTest, KeysTable) {
   // 100 pixels show 100 / height whole entries; a page moves by one less.
   int page = 100 / height - 1;
   const Case cases[] = {
-      {-1, VK_DOWN, 0}, {-1, VK_UP, 0},        {-1, VK_END, 29},   {5, VK_DOWN, 6},
-      {5, VK_UP, 4},    {0, VK_UP, 0},         {29, VK_DOWN, 29},  {5, VK_HOME, 0},
+      {-1, VK_DOWN, 0}, {-1, VK_UP, 0},         {-1, VK_END, 29},  {5, VK_DOWN, 6},
+      {5, VK_UP, 4},    {0, VK_UP, 0},          {29, VK_DOWN, 29}, {5, VK_HOME, 0},
       {5, VK_END, 29},  {5, VK_NEXT, 5 + page}, {5, VK_PRIOR, 0},  {29, VK_NEXT, 29},
   };
   SetFocus(list);

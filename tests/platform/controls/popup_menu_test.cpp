@@ -75,7 +75,8 @@ TEST_F(PopupMenuTest, ChooseAndDismissTable) {
     uintptr_t chosen;
   };
   const Case cases[] = {
-      {"left click on the first item", [](PopupMenuTest* t, D* s) { s->Click(t->ItemPoint(0)); }, 11},
+      {"left click on the first item", [](PopupMenuTest* t, D* s) { s->Click(t->ItemPoint(0)); },
+       11},
       {"right click on the last item",
        [](PopupMenuTest* t, D* s) { s->Click(t->ItemPoint(2), display::MouseButton::Right); }, 14},
       {"down, down, enter skips the separator",
@@ -83,19 +84,30 @@ TEST_F(PopupMenuTest, ChooseAndDismissTable) {
          s->PressKey(VK_DOWN);
          s->PressKey(VK_DOWN);
          s->PressKey(VK_RETURN);
-       }, 13},
-      {"up wraps to the last item", [](PopupMenuTest*, D* s) {
+       },
+       13},
+      {"up wraps to the last item",
+       [](PopupMenuTest*, D* s) {
          s->PressKey(VK_UP);
          s->PressKey(VK_RETURN);
-       }, 14},
-      {"enter without a highlight, then esc", [](PopupMenuTest*, D* s) {
+       },
+       14},
+      {"enter without a highlight, then esc",
+       [](PopupMenuTest*, D* s) {
          s->PressKey(VK_RETURN);
          s->PressKey(VK_ESCAPE);
-       }, 0},
-      {"press outside", [](PopupMenuTest*, D* s) { s->Click({50, 900}); }, 0},
-      {"right press outside", [](PopupMenuTest*, D* s) {
+       },
+       0},
+      {"press outside",
+       [](PopupMenuTest*, D* s) {
+         s->Click({50, 900});
+       },
+       0},
+      {"right press outside",
+       [](PopupMenuTest*, D* s) {
          s->Click({50, 900}, display::MouseButton::Right);
-       }, 0},
+       },
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,8 +130,8 @@ TEST_F(PopupMenuTest, APressOutsideAndItsReleaseNeverReachTheWindowBeneath) {
   const Hwnd beneath = Child(window, {240, 20, 380, 120});
   const Point inside = ClientToScreen(beneath, {30, 30});
   const Point moved = ClientToScreen(beneath, {60, 50});
-  const std::vector<Message> mouse = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN,
-                                      WM_RBUTTONUP, WM_MOUSEMOVE};
+  const std::vector<Message> mouse = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP,
+                                      WM_MOUSEMOVE};
   using display::MouseButton;
   struct Case {
     const char* name;
@@ -149,9 +161,9 @@ TEST_F(PopupMenuTest, APressOutsideAndItsReleaseNeverReachTheWindowBeneath) {
     Journal().clear();
     screen->Click(inside, c.button);
     RunUntilIdle();
-    const std::vector<Message> click =
-        c.button == MouseButton::Left ? std::vector<Message>{WM_LBUTTONDOWN, WM_LBUTTONUP}
-                                      : std::vector<Message>{WM_RBUTTONDOWN, WM_RBUTTONUP};
+    const std::vector<Message> click = c.button == MouseButton::Left
+                                           ? std::vector<Message>{WM_LBUTTONDOWN, WM_LBUTTONUP}
+                                           : std::vector<Message>{WM_RBUTTONDOWN, WM_RBUTTONUP};
     EXPECT_EQ(MessagesOf(beneath, {click[0], click[1]}), click);
   }
 }

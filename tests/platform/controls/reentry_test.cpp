@@ -114,8 +114,8 @@ TEST_F(ReentryTest, ControlDestroyedFromInsideWhatItTellsItsParent) {
        },
        WM_NOTIFY, NM_CUSTOMDRAW, click},
 
-      {"list box: LBN_SELCHANGE from a click", [this] { return Alone(MakeList()); },
-       WM_COMMAND, LBN_SELCHANGE, [this](Hwnd c) { screen->Click(At(c, 20, 4)); }},
+      {"list box: LBN_SELCHANGE from a click", [this] { return Alone(MakeList()); }, WM_COMMAND,
+       LBN_SELCHANGE, [this](Hwnd c) { screen->Click(At(c, 20, 4)); }},
       {"list box: LBN_SELCHANGE from an arrow key", [this] { return Alone(MakeList()); },
        WM_COMMAND, LBN_SELCHANGE,
        [this](Hwnd c) {
@@ -142,8 +142,8 @@ TEST_F(ReentryTest, ControlDestroyedFromInsideWhatItTellsItsParent) {
        [this] {
          std::string lines;
          for (int i = 0; i < 30; ++i) lines += std::to_string(i) + "\r\n";
-         return Alone(Make(kEditClass, lines, ES_MULTILINE | uint32_t(WS_VSCROLL),
-                               {20, 20, 180, 120}));
+         return Alone(
+             Make(kEditClass, lines, ES_MULTILINE | uint32_t(WS_VSCROLL), {20, 20, 180, 120}));
        },
        WM_COMMAND, EN_VSCROLL,
        [this](Hwnd c) {
@@ -158,13 +158,15 @@ TEST_F(ReentryTest, ControlDestroyedFromInsideWhatItTellsItsParent) {
        WM_NOTIFY, NM_CUSTOMDRAW, click},
 
       {"label: STN_CLICKED from a click",
-       [this] { return Alone(Make(kStaticClass, "label", SS_NOTIFY, {20, 20, 120, 40})); },
+       [this] {
+         return Alone(Make(kStaticClass, "label", SS_NOTIFY, {20, 20, 120, 40}));
+       },
        WM_COMMAND, STN_CLICKED, click},
       {"picture: the colour question of its paint, with a picture it decoded",
        [this] {
          Hwnd picture = Make(kStaticClass, "", SS_BITMAP, {20, 20, 60, 60});
-         EXPECT_TRUE(SetPictureFromBytes(picture, BmpBytes(2, 2, {0xFF0000, 0xFF0000,
-                                                                  0x00FF00, 0x00FF00})));
+         EXPECT_TRUE(SetPictureFromBytes(picture,
+                                         BmpBytes(2, 2, {0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00})));
          return Alone(picture);
        },
        WM_CTLCOLORSTATIC, 0, [this](Hwnd c) { Repaint(c); }},
@@ -183,7 +185,10 @@ TEST_F(ReentryTest, ModalWindowDestroyedWhileItsLoopRuns) {
   const std::vector<MenuItem> items{MenuItem::Command(1, "one"), MenuItem::Command(2, "two")};
   const Modal modals[] = {
       {"popup menu", std::string(kPopupMenuClass),
-       [&] { return TrackPopupMenu(items, {150, 150}, window); }, 0},
+       [&] {
+         return TrackPopupMenu(items, {150, 150}, window);
+       },
+       0},
       {"message box", std::string(kMessageBoxClass),
        [] { return uintptr_t(ShowMessageBox("text", "caption")); }, uintptr_t(IDOK)},
   };

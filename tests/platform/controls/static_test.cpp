@@ -47,8 +47,8 @@ TEST_F(StaticTest, OpaqueLabelFillsWithTheParentsBrushAndTransparentDrawsOnlyTex
   Parent().brush = white;
   Parent().text = Rgb(0, 0, 0);
   Hwnd opaque = Make(kStaticClass, "Loading", SS_CENTER | SS_CENTERIMAGE, {10, 10, 194, 34});
-  Hwnd clear = Make(kStaticClass, "Page", SS_LEFT | SS_CENTERIMAGE, {10, 50, 114, 74},
-                    WS_EX_TRANSPARENT);
+  Hwnd clear =
+      Make(kStaticClass, "Page", SS_LEFT | SS_CENTERIMAGE, {10, 50, 114, 74}, WS_EX_TRANSPARENT);
   RunUntilIdle();
   EXPECT_EQ(PixelOf(opaque, 1, 1), 0xFFFFFFu);
   EXPECT_EQ(PixelOf(clear, 1, 1), Rgb24(kParentColor)) << "the parent shows through";

@@ -166,28 +166,27 @@ class TooltipPhaseTable : public TooltipTest {
 };
 
 TEST_F(TooltipPhaseTable, Idle) {
-  WalkRow([] {},
-          {
-              {"pointer enters a tool: Waiting (show timer on)",
-               [&] {
-                 MoveTo(over);
-                 Wait(kInitialDelayMs);
-                 EXPECT_TRUE(Showing("hint"));
-               }},
-              {"pointer leaves it: nothing",
-               [&] {
-                 MoveTo({away.x + 10, away.y});
-                 Wait(kInitialDelayMs);
-                 EXPECT_TRUE(Hidden());
-               }},
-              {"button: nothing, a tool entered afterwards shows its tip",
-               [&] {
-                 PressAndRelease(away);
-                 MoveTo(over);
-                 Wait(kInitialDelayMs);
-                 EXPECT_TRUE(Showing("hint"));
-               }},
-          });
+  WalkRow([] {}, {
+                     {"pointer enters a tool: Waiting (show timer on)",
+                      [&] {
+                        MoveTo(over);
+                        Wait(kInitialDelayMs);
+                        EXPECT_TRUE(Showing("hint"));
+                      }},
+                     {"pointer leaves it: nothing",
+                      [&] {
+                        MoveTo({away.x + 10, away.y});
+                        Wait(kInitialDelayMs);
+                        EXPECT_TRUE(Hidden());
+                      }},
+                     {"button: nothing, a tool entered afterwards shows its tip",
+                      [&] {
+                        PressAndRelease(away);
+                        MoveTo(over);
+                        Wait(kInitialDelayMs);
+                        EXPECT_TRUE(Showing("hint"));
+                      }},
+                 });
 }
 
 TEST_F(TooltipPhaseTable, Waiting) {

@@ -33,7 +33,8 @@ BitmapPicture Bitmap(int32_t width, int32_t height, int bits, std::vector<std::s
   p.rows = std::move(rows);
   return p;
 }
-BitmapPicture With(BitmapPicture p, uint32_t headerSize, uint32_t compression, std::vector<uint32_t> masks) {
+BitmapPicture With(BitmapPicture p, uint32_t headerSize, uint32_t compression,
+                   std::vector<uint32_t> masks) {
   p.headerSize = headerSize;
   p.compression = compression;
   p.masks = std::move(masks);
@@ -58,7 +59,8 @@ std::vector<uint32_t> FullPalette() {
   return palette;
 }
 
-const uint32_t R = Opaque(255, 0, 0), G = Opaque(0, 255, 0), Bl = Opaque(0, 0, 255), K = Opaque(0, 0, 0);
+const uint32_t R = Opaque(255, 0, 0), G = Opaque(0, 255, 0), Bl = Opaque(0, 0, 255),
+               K = Opaque(0, 0, 0);
 constexpr uint32_t kBitFields = 3, kAlphaBitFields = 6;
 
 struct BitmapCase {
@@ -70,38 +72,61 @@ struct BitmapCase {
 std::vector<BitmapCase> BitmapCases() {
   return {
       // Bottom-up: the first stored row is the bottom one. Width 3 needs row padding.
-      {"1-bit, bottom-up", WithPalette(Bitmap(3, 2, 1, {B({0xA0}), B({0x40})}), {0xFF0000, 0x0000FF}),
+      {"1-bit, bottom-up",
+       WithPalette(Bitmap(3, 2, 1, {B({0xA0}), B({0x40})}), {0xFF0000, 0x0000FF}),
        {R, Bl, R, Bl, R, Bl}},
-      {"4-bit", WithPalette(Bitmap(3, 1, 4, {B({0x12, 0x3F})}), Sixteen()),
+      {"4-bit",
+       WithPalette(Bitmap(3, 1, 4, {B({0x12, 0x3F})}), Sixteen()),
        {Opaque(16, 1, 254), Opaque(32, 2, 253), Opaque(48, 3, 252)}},
       // Indices past a short palette show black instead of reading past the table.
-      {"8-bit, short palette", WithPalette(Bitmap(3, 1, 8, {B({0, 1, 5})}), {0xFF0000, 0x00FF00}, 2),
+      {"8-bit, short palette",
+       WithPalette(Bitmap(3, 1, 8, {B({0, 1, 5})}), {0xFF0000, 0x00FF00}, 2),
        {R, G, K}},
-      {"8-bit, top-down", WithPalette(Bitmap(2, -2, 8, {B({0, 1}), B({1, 0})}), {0xFF0000, 0x00FF00}, 2),
+      {"8-bit, top-down",
+       WithPalette(Bitmap(2, -2, 8, {B({0, 1}), B({1, 0})}), {0xFF0000, 0x00FF00}, 2),
        {R, G, G, R}},
       {"8-bit, colour count larger than the depth allows",
-       WithPalette(Bitmap(2, 1, 8, {B({0, 1})}), FullPalette(), 1000), {R, G}},
-      {"8-bit, core header", With(WithPalette(Bitmap(2, 1, 8, {B({1, 0})}), {0x0000FF, 0x102030}), 12, 0, {}),
-       {Opaque(16, 32, 48), Bl}},
-      {"16-bit, 5-5-5", Bitmap(4, 1, 16, {Le16({0x7C00, 0x03E0, 0x001F, 0x4210})}),
-       {R, G, Bl, Opaque(132, 132, 132)}},
-      {"16-bit, 5-6-5 bit fields", With(Bitmap(3, 1, 16, {Le16({0xF800, 0x07E0, 0x0400})}), 40, kBitFields, {0xF800, 0x07E0, 0x001F}),
-       {R, G, Opaque(0, 130, 0)}},
-      {"16-bit, 1-5-5-5 with alpha mask", With(Bitmap(2, 1, 16, {Le16({0xFC00, 0x7C00})}), 108, kBitFields, {0x7C00, 0x03E0, 0x001F, 0x8000}),
-       {R, kClear}},
-      {"24-bit, bottom-up", Bitmap(3, 2, 24, {B({255, 0, 0, 0, 255, 0, 0, 0, 255}), B({30, 20, 10, 0, 0, 0, 255, 255, 255})}),
-       {Opaque(10, 20, 30), K, Opaque(255, 255, 255), Bl, G, R}},
-      {"24-bit, top-down", Bitmap(1, -2, 24, {B({3, 2, 1}), B({6, 5, 4})}), {Opaque(1, 2, 3), Opaque(4, 5, 6)}},
-      // Most 32-bit files leave the fourth byte zero; such a picture is opaque.
-      {"32-bit, alpha byte zero everywhere", Bitmap(2, 1, 32, {B({1, 2, 3, 0, 4, 5, 6, 0})}),
-       {Opaque(3, 2, 1), Opaque(6, 5, 4)}},
-      {"32-bit, alpha in use", Bitmap(3, 1, 32, {B({0, 0, 255, 128, 9, 9, 9, 0, 1, 2, 3, 255})}),
-       {Straight(128, 255, 0, 0), kClear, Opaque(3, 2, 1)}},
-      {"32-bit, bit fields in a version 5 header", With(Bitmap(2, 1, 32, {Le32({0xFF000080, 0x00FF00FF})}), 124, kBitFields, {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF}),
-       {Straight(128, 255, 0, 0), G}},
-      {"32-bit, bit fields after the header", With(Bitmap(2, 1, 32, {Le32({0x000000FF, 0x0000FF00})}), 40, kBitFields, {0x000000FF, 0x0000FF00, 0x00FF0000}),
+       WithPalette(Bitmap(2, 1, 8, {B({0, 1})}), FullPalette(), 1000),
        {R, G}},
-      {"32-bit, alpha bit fields after the header", With(Bitmap(2, 1, 32, {Le32({0x80FF0000, 0x0000FF00})}), 40, kAlphaBitFields, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}),
+      {"8-bit, core header",
+       With(WithPalette(Bitmap(2, 1, 8, {B({1, 0})}), {0x0000FF, 0x102030}), 12, 0, {}),
+       {Opaque(16, 32, 48), Bl}},
+      {"16-bit, 5-5-5",
+       Bitmap(4, 1, 16, {Le16({0x7C00, 0x03E0, 0x001F, 0x4210})}),
+       {R, G, Bl, Opaque(132, 132, 132)}},
+      {"16-bit, 5-6-5 bit fields",
+       With(Bitmap(3, 1, 16, {Le16({0xF800, 0x07E0, 0x0400})}), 40, kBitFields,
+            {0xF800, 0x07E0, 0x001F}),
+       {R, G, Opaque(0, 130, 0)}},
+      {"16-bit, 1-5-5-5 with alpha mask",
+       With(Bitmap(2, 1, 16, {Le16({0xFC00, 0x7C00})}), 108, kBitFields,
+            {0x7C00, 0x03E0, 0x001F, 0x8000}),
+       {R, kClear}},
+      {"24-bit, bottom-up",
+       Bitmap(3, 2, 24,
+              {B({255, 0, 0, 0, 255, 0, 0, 0, 255}), B({30, 20, 10, 0, 0, 0, 255, 255, 255})}),
+       {Opaque(10, 20, 30), K, Opaque(255, 255, 255), Bl, G, R}},
+      {"24-bit, top-down",
+       Bitmap(1, -2, 24, {B({3, 2, 1}), B({6, 5, 4})}),
+       {Opaque(1, 2, 3), Opaque(4, 5, 6)}},
+      // Most 32-bit files leave the fourth byte zero; such a picture is opaque.
+      {"32-bit, alpha byte zero everywhere",
+       Bitmap(2, 1, 32, {B({1, 2, 3, 0, 4, 5, 6, 0})}),
+       {Opaque(3, 2, 1), Opaque(6, 5, 4)}},
+      {"32-bit, alpha in use",
+       Bitmap(3, 1, 32, {B({0, 0, 255, 128, 9, 9, 9, 0, 1, 2, 3, 255})}),
+       {Straight(128, 255, 0, 0), kClear, Opaque(3, 2, 1)}},
+      {"32-bit, bit fields in a version 5 header",
+       With(Bitmap(2, 1, 32, {Le32({0xFF000080, 0x00FF00FF})}), 124, kBitFields,
+            {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF}),
+       {Straight(128, 255, 0, 0), G}},
+      {"32-bit, bit fields after the header",
+       With(Bitmap(2, 1, 32, {Le32({0x000000FF, 0x0000FF00})}), 40, kBitFields,
+            {0x000000FF, 0x0000FF00, 0x00FF0000}),
+       {R, G}},
+      {"32-bit, alpha bit fields after the header",
+       With(Bitmap(2, 1, 32, {Le32({0x80FF0000, 0x0000FF00})}), 40, kAlphaBitFields,
+            {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}),
        {Straight(128, 255, 0, 0), kClear}},
   };
 }
@@ -165,7 +190,9 @@ std::string PngOf(int width, int height, const std::string& rgbaRows) {
   p.width = width;
   p.height = height;
   p.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
-  for (int y = 0; y < height; ++y) p.rows.push_back(rgbaRows.substr(static_cast<size_t>(y * width * 4), static_cast<size_t>(width * 4)));
+  for (int y = 0; y < height; ++y)
+    p.rows.push_back(
+        rgbaRows.substr(static_cast<size_t>(y * width * 4), static_cast<size_t>(width * 4)));
   return WritePng(p);
 }
 
@@ -177,7 +204,6 @@ BitmapPicture IconBitmap(BitmapPicture p, std::vector<std::string> andMask) {
   return p;
 }
 
-
 TEST(DecodeIcon, LargestImageWinsAndTheAndMaskCuts) {
   // 2 x 2, 4-bit, stored bottom row first like its AND mask, which makes the top-left and
   // bottom-right pixels transparent.
@@ -187,54 +213,67 @@ TEST(DecodeIcon, LargestImageWinsAndTheAndMaskCuts) {
   // 3 x 3, 32-bit with alpha: the AND mask (all set) is ignored.
   std::vector<std::string> stored;
   for (int y = 0; y < 3; ++y) stored.push_back(B({0, 0, 255, 255, 0, 255, 0, 128, 255, 0, 0, 0}));
-  const std::string large = WriteBitmapInfo(IconBitmap(Bitmap(3, 3, 32, stored), {B({0xE0}), B({0xE0}), B({0xE0})}));
+  const std::string large =
+      WriteBitmapInfo(IconBitmap(Bitmap(3, 3, 32, stored), {B({0xE0}), B({0xE0}), B({0xE0})}));
   std::vector<uint32_t> expected;
-  for (int y = 0; y < 3; ++y) expected.insert(expected.end(), {R, Straight(128, 0, 255, 0), kClear});
+  for (int y = 0; y < 3; ++y)
+    expected.insert(expected.end(), {R, Straight(128, 0, 255, 0), kClear});
 
   EXPECT_TRUE(PixelsAre(platform::DecodeImage(WriteIcon(1, {{small, 2, 2}})), 2, 2,
                         {kClear, one, one, kClear}))
       << "4-bit with AND mask";
-  EXPECT_TRUE(PixelsAre(platform::DecodeImage(WriteIcon(1, {{small, 2, 2}, {large, 3, 3}})), 3, 3, expected))
+  EXPECT_TRUE(PixelsAre(platform::DecodeImage(WriteIcon(1, {{small, 2, 2}, {large, 3, 3}})), 3, 3,
+                        expected))
       << "largest last";
-  EXPECT_TRUE(PixelsAre(platform::DecodeImage(WriteIcon(2, {{large, 3, 3}, {small, 2, 2}})), 3, 3, expected))
+  EXPECT_TRUE(PixelsAre(platform::DecodeImage(WriteIcon(2, {{large, 3, 3}, {small, 2, 2}})), 3, 3,
+                        expected))
       << "largest first, cursor";
   // The directory's own sizes are not trusted: the 2 x 2 image claims to be 255 x 255 here.
-  EXPECT_TRUE(PixelsAre(platform::DecodeImage(WriteIcon(1, {{small, 255, 255}, {large, 3, 3}})), 3, 3, expected))
+  EXPECT_TRUE(PixelsAre(platform::DecodeImage(WriteIcon(1, {{small, 255, 255}, {large, 3, 3}})), 3,
+                        3, expected))
       << "directory sizes wrong";
 }
 
 TEST(DecodeIcon, ThirtyTwoBitWithoutAlphaUsesTheAndMask) {
-  const std::string image = WriteBitmapInfo(
-      IconBitmap(Bitmap(2, 1, 32, {B({255, 0, 0, 0, 0, 255, 0, 0})}), {B({0x40})}));
+  const std::string image =
+      WriteBitmapInfo(IconBitmap(Bitmap(2, 1, 32, {B({255, 0, 0, 0, 0, 255, 0, 0})}), {B({0x40})}));
   EXPECT_TRUE(PixelsAre(platform::DecodeImage(WriteIcon(1, {{image, 2, 1}})), 2, 1, {Bl, kClear}));
   // Without the mask's rows the picture is shown opaque.
-  const std::string noMask = WriteBitmapInfo(IconBitmap(Bitmap(2, 1, 32, {B({255, 0, 0, 0, 0, 255, 0, 0})}), {}));
+  const std::string noMask =
+      WriteBitmapInfo(IconBitmap(Bitmap(2, 1, 32, {B({255, 0, 0, 0, 0, 255, 0, 0})}), {}));
   EXPECT_TRUE(PixelsAre(platform::DecodeImage(WriteIcon(1, {{noMask, 2, 1}})), 2, 1, {Bl, G}));
 }
 
 TEST(DecodeIcon, PngInsideAnIcon) {
   const std::string png = PngOf(3, 1, B({255, 0, 0, 255, 0, 0, 255, 128, 1, 2, 3, 0}));
-  const std::string bitmap = WriteBitmapInfo(IconBitmap(Bitmap(2, 1, 24, {B({0, 0, 0, 0, 0, 0})}), {B({0})}));
+  const std::string bitmap =
+      WriteBitmapInfo(IconBitmap(Bitmap(2, 1, 24, {B({0, 0, 0, 0, 0, 0})}), {B({0})}));
   const std::vector<uint32_t> expected = {R, Straight(128, 0, 0, 255), kClear};
   // A directory size of 0 means 256, as large PNG images are stored.
-  EXPECT_TRUE(PixelsAre(platform::DecodeImage(WriteIcon(1, {{bitmap, 2, 1}, {png, 0, 0}})), 3, 1, expected));
+  EXPECT_TRUE(PixelsAre(platform::DecodeImage(WriteIcon(1, {{bitmap, 2, 1}, {png, 0, 0}})), 3, 1,
+                        expected));
   EXPECT_TRUE(PixelsAre(platform::DecodeImage(WriteIcon(1, {{png, 3, 1}})), 3, 1, expected));
 }
 
 TEST(DecodeIcon, BrokenEntriesArePassedOver) {
-  const std::string good = WriteBitmapInfo(IconBitmap(Bitmap(1, 1, 24, {B({0, 0, 255})}), {B({0})}));
+  const std::string good =
+      WriteBitmapInfo(IconBitmap(Bitmap(1, 1, 24, {B({0, 0, 255})}), {B({0})}));
   // Claims 4 x 4 (the largest) but holds one row only.
-  const std::string cut = WriteBitmapInfo(IconBitmap(Bitmap(4, 4, 24, {B({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})}), {}));
+  const std::string cut =
+      WriteBitmapInfo(IconBitmap(Bitmap(4, 4, 24, {B({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})}), {}));
   std::string outside = WriteIcon(1, {{good, 1, 1}, {good, 1, 1}});
   Bytes patched;
   patched.Raw(outside);
   patched.PutU32At(6 + 12, 0xFFFFFFF0u);  // the first entry's offset, far past the end
-  EXPECT_TRUE(PixelsAre(platform::DecodeImage(patched.str()), 1, 1, {R})) << "entry outside the file";
-  EXPECT_TRUE(PixelsAre(platform::DecodeImage(WriteIcon(1, {{cut, 4, 4}, {good, 1, 1}})), 1, 1, {R}))
+  EXPECT_TRUE(PixelsAre(platform::DecodeImage(patched.str()), 1, 1, {R}))
+      << "entry outside the file";
+  EXPECT_TRUE(
+      PixelsAre(platform::DecodeImage(WriteIcon(1, {{cut, 4, 4}, {good, 1, 1}})), 1, 1, {R}))
       << "largest image broken";
   std::string absurdPng = PngOf(1, 1, B({1, 2, 3, 4}));
   for (int i = 16; i < 24; ++i) absurdPng[i] = '\xCC';  // width and height 0xCCCCCCCC
-  EXPECT_TRUE(PixelsAre(platform::DecodeImage(WriteIcon(1, {{absurdPng, 0, 0}, {good, 1, 1}})), 1, 1, {R}))
+  EXPECT_TRUE(
+      PixelsAre(platform::DecodeImage(WriteIcon(1, {{absurdPng, 0, 0}, {good, 1, 1}})), 1, 1, {R}))
       << "PNG claiming an absurd size";
 
   std::string directoryCut = WriteIcon(1, {{good, 1, 1}, {good, 1, 1}}).substr(0, 6 + 16 + 8);

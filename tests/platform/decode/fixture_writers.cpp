@@ -14,7 +14,8 @@ namespace decode_fixtures {
 namespace {
 
 void AppendPng(png_structp png, png_bytep data, size_t length) {
-  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+  static_cast<std::string*>(png_get_io_ptr(png))
+      ->append(reinterpret_cast<const char*>(data), length);
 }
 void FlushPng(png_structp) {}
 void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -22,7 +23,8 @@ void OnPngWarning(png_structp, png_const_charp) {}
 
 // libpng leaves by longjmp on error: plain data only in this frame.
 bool WritePngRows(const PngPicture* picture, png_bytepp rows, std::string* out) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
@@ -121,8 +123,8 @@ bool WriteJpegRows(const JpegPicture* picture, unsigned char** buffer, unsigned 
 }
 
 int AppendGif(GifFileType* gif, const GifByteType* data, int length) {
-  static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(data),
-                                                    static_cast<size_t>(length));
+  static_cast<std::string*>(gif->UserData)
+      ->append(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
   return length;
 }
 
@@ -133,7 +135,8 @@ std::string WritePng(const PngPicture& picture) {
   for (const std::string& row : picture.rows)
     rows.push_back(reinterpret_cast<png_bytep>(const_cast<char*>(row.data())));
   std::string out;
-  if (!WritePngRows(&picture, rows.data(), &out)) throw std::runtime_error("libpng could not write");
+  if (!WritePngRows(&picture, rows.data(), &out))
+    throw std::runtime_error("libpng could not write");
   return out;
 }
 
@@ -157,7 +160,8 @@ std::string WriteGif(const GifPicture& picture) {
   while (static_cast<size_t>(count) * 3 < picture.colors.size()) count *= 2;
   std::vector<GifColorType> colors(static_cast<size_t>(count), GifColorType{0, 0, 0});
   for (size_t i = 0; i * 3 + 2 < picture.colors.size(); ++i)
-    colors[i] = GifColorType{picture.colors[3 * i], picture.colors[3 * i + 1], picture.colors[3 * i + 2]};
+    colors[i] =
+        GifColorType{picture.colors[3 * i], picture.colors[3 * i + 1], picture.colors[3 * i + 2]};
   ColorMapObject* map = GifMakeMapObject(count, colors.data());
   bool ok = EGifPutScreenDesc(gif, picture.screenWidth, picture.screenHeight, 8, 0,
                               picture.localColors ? nullptr : map) == GIF_OK;
@@ -167,7 +171,8 @@ std::string WriteGif(const GifPicture& picture) {
     control.TransparentColor = picture.transparent;
     GifByteType extension[4];
     size_t length = EGifGCBToExtension(&control, extension);
-    ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK;
+    ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) ==
+         GIF_OK;
   }
   ok = ok && EGifPutImageDesc(gif, picture.left, picture.top, picture.width, picture.height,
                               picture.interlaced, picture.localColors ? map : nullptr) == GIF_OK;
@@ -175,7 +180,8 @@ std::string WriteGif(const GifPicture& picture) {
   std::vector<GifPixelType> line(static_cast<size_t>(picture.width));
   auto putRow = [&](int y) {
     for (int x = 0; x < picture.width; ++x)
-      line[static_cast<size_t>(x)] = static_cast<GifPixelType>(picture.indices[static_cast<size_t>(y * picture.width + x)]);
+      line[static_cast<size_t>(x)] =
+          static_cast<GifPixelType>(picture.indices[static_cast<size_t>(y * picture.width + x)]);
     return EGifPutLine(gif, line.data(), picture.width) == GIF_OK;
   };
   if (picture.interlaced) {
@@ -198,7 +204,11 @@ namespace decode_fixtures {
 std::string WriteBitmapInfo(const BitmapPicture& p) {
   Bytes b;
   if (p.headerSize == 12) {
-    b.U32(12).U16(static_cast<uint32_t>(p.width)).U16(static_cast<uint32_t>(p.height)).U16(1).U16(p.bitsPerPixel);
+    b.U32(12)
+        .U16(static_cast<uint32_t>(p.width))
+        .U16(static_cast<uint32_t>(p.height))
+        .U16(1)
+        .U16(p.bitsPerPixel);
   } else {
     b.U32(p.headerSize).U32(static_cast<uint32_t>(p.width)).U32(static_cast<uint32_t>(p.height));
     b.U16(1).U16(p.bitsPerPixel).U32(p.compression).U32(0).U32(2835).U32(2835);
@@ -229,7 +239,10 @@ std::string WriteBmp(const BitmapPicture& picture) {
   size_t pixelsAt = info.size();
   for (const std::string& row : picture.rows) pixelsAt -= row.size() + (4 - row.size() % 4) % 4;
   Bytes b;
-  b.Raw("BM").U32(static_cast<uint32_t>(14 + info.size())).U32(0).U32(static_cast<uint32_t>(14 + pixelsAt));
+  b.Raw("BM")
+      .U32(static_cast<uint32_t>(14 + info.size()))
+      .U32(0)
+      .U32(static_cast<uint32_t>(14 + pixelsAt));
   return b.Raw(info).str();
 }
 

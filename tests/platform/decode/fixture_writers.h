@@ -14,8 +14,8 @@ struct PngPicture {
   int colorType = 0;  // PNG_COLOR_TYPE_*
   int bitDepth = 8;
   bool interlaced = false;
-  std::vector<std::string> rows;   // each row as stored: packed samples, 16-bit big-endian
-  std::vector<uint8_t> palette;    // RGB triples
+  std::vector<std::string> rows;      // each row as stored: packed samples, 16-bit big-endian
+  std::vector<uint8_t> palette;       // RGB triples
   std::vector<uint8_t> paletteAlpha;  // tRNS of a palette picture
   bool hasTransparentColor = false;   // tRNS of a grey or RGB picture
   uint16_t transparentRed = 0, transparentGreen = 0, transparentBlue = 0, transparentGrey = 0;
@@ -24,8 +24,8 @@ std::string WritePng(const PngPicture& picture);
 
 struct JpegPicture {
   int width = 0, height = 0;
-  int components = 3;  // 1 grey, 3 RGB, 4 CMYK
-  std::string samples;  // row-major, `components` bytes a pixel
+  int components = 3;       // 1 grey, 3 RGB, 4 CMYK
+  std::string samples;      // row-major, `components` bytes a pixel
   bool adobeMarker = true;  // CMYK only
   bool progressive = false;
   // Progressive with the DC coefficients in one scan and every AC coefficient of every
@@ -41,18 +41,27 @@ struct GifPicture {
   bool localColors = false;     // the colour map belongs to the frame, not the screen
   int transparent = -1;         // index, or -1 for no graphics control extension
   bool interlaced = false;
-  std::string indices;          // row-major, top to bottom
+  std::string indices;  // row-major, top to bottom
 };
 std::string WriteGif(const GifPicture& picture);
 
 // Little-endian byte builder.
 class Bytes {
  public:
-  Bytes& U8(uint32_t v) { data_.push_back(static_cast<char>(v & 0xFF)); return *this; }
+  Bytes& U8(uint32_t v) {
+    data_.push_back(static_cast<char>(v & 0xFF));
+    return *this;
+  }
   Bytes& U16(uint32_t v) { return U8(v).U8(v >> 8); }
   Bytes& U32(uint32_t v) { return U16(v).U16(v >> 16); }
-  Bytes& Raw(std::string_view s) { data_.append(s); return *this; }
-  Bytes& Zeros(size_t n) { data_.append(n, '\0'); return *this; }
+  Bytes& Raw(std::string_view s) {
+    data_.append(s);
+    return *this;
+  }
+  Bytes& Zeros(size_t n) {
+    data_.append(n, '\0');
+    return *this;
+  }
   size_t size() const { return data_.size(); }
   const std::string& str() const { return data_; }
   void PutU32At(size_t at, uint32_t v) {

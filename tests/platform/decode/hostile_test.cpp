@@ -38,11 +38,13 @@ std::string Gradient(int width, int height, int components) {
 std::vector<Sample> Samples() {
   std::vector<Sample> samples;
   PngPicture rgba;
-  rgba.width = 5, rgba.height = 4, rgba.colorType = PNG_COLOR_TYPE_RGB_ALPHA, rgba.interlaced = true;
+  rgba.width = 5, rgba.height = 4, rgba.colorType = PNG_COLOR_TYPE_RGB_ALPHA,
+  rgba.interlaced = true;
   for (int y = 0; y < 4; ++y) rgba.rows.push_back(Gradient(5, 4, 4).substr(size_t(y) * 20, 20));
   samples.push_back({"png rgba interlaced", WritePng(rgba), 12});
   PngPicture palette;
-  palette.width = 8, palette.height = 2, palette.colorType = PNG_COLOR_TYPE_PALETTE, palette.bitDepth = 2;
+  palette.width = 8, palette.height = 2, palette.colorType = PNG_COLOR_TYPE_PALETTE,
+  palette.bitDepth = 2;
   palette.rows = {"\x1B\xE4", "\xE4\x1B"};
   palette.palette = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   palette.paletteAlpha = {0, 128};
@@ -68,7 +70,8 @@ std::vector<Sample> Samples() {
   samples.push_back({"gif interlaced", WriteGif(gif), 1});
 
   BitmapPicture bitfields;
-  bitfields.headerSize = 124, bitfields.width = 3, bitfields.height = -2, bitfields.bitsPerPixel = 16;
+  bitfields.headerSize = 124, bitfields.width = 3, bitfields.height = -2,
+  bitfields.bitsPerPixel = 16;
   bitfields.compression = 3, bitfields.masks = {0xF800, 0x07E0, 0x001F, 0};
   bitfields.rows = {Gradient(3, 1, 2), Gradient(3, 1, 2)};
   samples.push_back({"bmp 16-bit bit fields", WriteBmp(bitfields), 0});
@@ -87,10 +90,17 @@ std::vector<Sample> Samples() {
   ega.coded = "\xC3\x55\x01\x02\x03\x04\x05\xC8\xAA";
   samples.push_back({"pcx 16 colours", WritePcx(ega), 0});
 
-  for (auto [file, tail] : {std::pair{"bmp1.bmp", 0}, {"bmp4.bmp", 0}, {"bmp8.bmp", 0},
-                            {"bmp8core.bmp", 0}, {"bmp24.bmp", 0}, {"bmp32a.bmp", 0},
-                            {"pcx8.pcx", 769}, {"pcx24.pcx", 0}, {"icon.ico", 12},
-                            {"cursor.cur", 12}, {"multi.ico", -1}}) {
+  for (auto [file, tail] : {std::pair{"bmp1.bmp", 0},
+                            {"bmp4.bmp", 0},
+                            {"bmp8.bmp", 0},
+                            {"bmp8core.bmp", 0},
+                            {"bmp24.bmp", 0},
+                            {"bmp32a.bmp", 0},
+                            {"pcx8.pcx", 769},
+                            {"pcx24.pcx", 0},
+                            {"icon.ico", 12},
+                            {"cursor.cur", 12},
+                            {"multi.ico", -1}}) {
     std::string bytes = Reference(file);
     samples.push_back({file, bytes, tail < 0 ? bytes.size() : size_t(tail)});
   }
@@ -101,7 +111,8 @@ std::vector<Sample> Samples() {
   if (p.width <= 0 || p.height <= 0 || p.width > 32767 || p.height > 32767)
     return ::testing::AssertionFailure() << "size " << p.width << "x" << p.height;
   if (p.argb.size() != size_t(p.width) * size_t(p.height))
-    return ::testing::AssertionFailure() << p.argb.size() << " pixels for " << p.width << "x" << p.height;
+    return ::testing::AssertionFailure()
+           << p.argb.size() << " pixels for " << p.width << "x" << p.height;
   for (uint32_t px : p.argb) {
     uint32_t a = px >> 24;
     if ((px >> 16 & 0xFF) > a || (px >> 8 & 0xFF) > a || (px & 0xFF) > a)

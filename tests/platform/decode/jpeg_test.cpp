@@ -13,7 +13,8 @@ JpegPicture Quarters(int components, const std::vector<std::vector<int>>& quarte
   p.components = components;
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x)
-      for (int v : quarters[static_cast<size_t>((y / 16) * 2 + x / 16)]) p.samples.push_back(static_cast<char>(v));
+      for (int v : quarters[static_cast<size_t>((y / 16) * 2 + x / 16)])
+        p.samples.push_back(static_cast<char>(v));
   return p;
 }
 
@@ -44,13 +45,15 @@ TEST(DecodeJpeg, GreyAndRgb) {
   ExpectQuarters(platform::DecodeImage(WriteJpeg(rgb)), colors);
 
   JpegPicture grey = Quarters(1, {{0}, {60}, {190}, {255}});
-  ExpectQuarters(platform::DecodeImage(WriteJpeg(grey)), {{0, 0, 0}, {60, 60, 60}, {190, 190, 190}, {255, 255, 255}});
+  ExpectQuarters(platform::DecodeImage(WriteJpeg(grey)),
+                 {{0, 0, 0}, {60, 60, 60}, {190, 190, 190}, {255, 255, 255}});
 }
 
 // Ink amounts: cyan, magenta with half black, yellow, no ink. Files with the Adobe marker hold
 // them inverted (255 is no ink), files without it hold them as they are; both show the same.
 TEST(DecodeJpeg, CmykPlainAndAdobeInverted) {
-  const std::vector<std::vector<int>> ink = {{255, 0, 0, 0}, {0, 255, 0, 128}, {0, 0, 255, 0}, {0, 0, 0, 0}};
+  const std::vector<std::vector<int>> ink = {
+      {255, 0, 0, 0}, {0, 255, 0, 128}, {0, 0, 255, 0}, {0, 0, 0, 0}};
   const std::vector<Rgb> shown = {{0, 255, 255}, {127, 0, 127}, {255, 255, 0}, {255, 255, 255}};
 
   JpegPicture plain = Quarters(4, ink);
@@ -74,23 +77,25 @@ TEST(DecodeJpeg, APictureShownSmallerDecodesAtTheSmallestStepThatCoversTheArea) 
   wide.width = 64;
   wide.samples.clear();
   for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 64; ++x) wide.samples.append(quarters.samples, size_t(y * 32 + x / 2) * 3, 3);
+    for (int x = 0; x < 64; ++x)
+      wide.samples.append(quarters.samples, size_t(y * 32 + x / 2) * 3, 3);
   const std::string bytes = WriteJpeg(wide);
   const struct {
     int coverWidth, coverHeight;
     int width, height;  // decoded
   } cases[] = {
-      {8, 4, 8, 4},     // 1/8
-      {9, 4, 16, 8},    // one column more takes 2/8
-      {8, 5, 16, 8},    // so does one row more
-      {40, 10, 40, 20},  // 5/8 for the width
-      {64, 32, 64, 32},  // the whole picture
+      {8, 4, 8, 4},        // 1/8
+      {9, 4, 16, 8},       // one column more takes 2/8
+      {8, 5, 16, 8},       // so does one row more
+      {40, 10, 40, 20},    // 5/8 for the width
+      {64, 32, 64, 32},    // the whole picture
       {100, 100, 64, 32},  // never larger than whole
       {0, 0, 64, 32},      // no area: whole
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.coverWidth) + " x " + std::to_string(c.coverHeight));
-    const std::optional<platform::Pixels> got = platform::DecodeImage(bytes, c.coverWidth, c.coverHeight);
+    const std::optional<platform::Pixels> got =
+        platform::DecodeImage(bytes, c.coverWidth, c.coverHeight);
     ASSERT_TRUE(got);
     EXPECT_EQ(got->width, c.width);
     EXPECT_EQ(got->height, c.height);
@@ -132,13 +137,15 @@ TEST(DecodeJpeg, PicturesOverTheBudgetAreRefusedBeforeAllocating) {
   ASSERT_TRUE(platform::DecodeImage(WithFrameSize(small, 32, 32)));
   for (auto [width, height] : {std::pair{30000, 30000}, {65000, 1}, {1, 65000}}) {
     AllocationWatch watch;
-    EXPECT_FALSE(platform::DecodeImage(WithFrameSize(small, width, height))) << width << "x" << height;
+    EXPECT_FALSE(platform::DecodeImage(WithFrameSize(small, width, height)))
+        << width << "x" << height;
     EXPECT_LT(watch.Largest(), 1u << 20);
   }
 }
 
 TEST(DecodeJpeg, DamagedFilesGiveNoPicture) {
-  const std::string good = WriteJpeg(Quarters(3, {{255, 0, 0}, {0, 200, 0}, {20, 40, 250}, {128, 128, 128}}));
+  const std::string good =
+      WriteJpeg(Quarters(3, {{255, 0, 0}, {0, 200, 0}, {20, 40, 250}, {128, 128, 128}}));
   ASSERT_TRUE(platform::DecodeImage(good));
   const std::pair<const char*, std::string> cases[] = {
       {"only the start marker", good.substr(0, 8)},

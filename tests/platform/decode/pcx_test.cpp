@@ -38,7 +38,8 @@ PcxPicture WithEndPalette(PcxPicture p) {
   return p;
 }
 PcxPicture WithHeaderPalette(PcxPicture p) {
-  for (int i = 0; i < 16; ++i) p.headerPalette.insert(p.headerPalette.end(), {uint8_t(i * 16), uint8_t(i), uint8_t(100)});
+  for (int i = 0; i < 16; ++i)
+    p.headerPalette.insert(p.headerPalette.end(), {uint8_t(i * 16), uint8_t(i), uint8_t(100)});
   return p;
 }
 PcxPicture Uncompressed(PcxPicture p) {
@@ -59,21 +60,35 @@ struct PcxCase {
 std::vector<PcxCase> PcxCases() {
   return {
       // Codes 0xC0 and up are runs; a literal byte of 0xC0 or more is written as a run of one.
-      {"8-bit, runs and literals", WithEndPalette(Pcx(4, 2, 8, 1, 4, B({0xC3, 1, 2, 0xC1, 0xC5, 0xC3, 0}))),
+      {"8-bit, runs and literals",
+       WithEndPalette(Pcx(4, 2, 8, 1, 4, B({0xC3, 1, 2, 0xC1, 0xC5, 0xC3, 0}))),
        {R, R, R, G, Bl, K, K, K}},
-      {"8-bit, a run across the end of a line", WithEndPalette(Pcx(2, 2, 8, 1, 2, B({0xC4, 2}))), {G, G, G, G}},
-      {"8-bit, padding byte at each line's end", WithEndPalette(Pcx(3, 2, 8, 1, 4, B({1, 2, 0xC1, 0xFF, 0, 0xC3, 2, 0xC1, 1}))),
+      {"8-bit, a run across the end of a line",
+       WithEndPalette(Pcx(2, 2, 8, 1, 2, B({0xC4, 2}))),
+       {G, G, G, G}},
+      {"8-bit, padding byte at each line's end",
+       WithEndPalette(Pcx(3, 2, 8, 1, 4, B({1, 2, 0xC1, 0xFF, 0, 0xC3, 2, 0xC1, 1}))),
        {R, G, Opaque(9, 8, 7), G, G, G}},
       {"8-bit, empty run skipped", WithEndPalette(Pcx(1, 1, 8, 1, 1, B({0xC0, 7, 2}))), {G}},
       // The oldest 8-bit files carry no palette at the end; they are read as grey.
-      {"8-bit, no palette", Pcx(2, 1, 8, 1, 2, B({0x10, 0xC1, 0xF0})), {Opaque(16, 16, 16), Opaque(240, 240, 240)}},
-      {"8-bit, uncompressed", Uncompressed(WithEndPalette(Pcx(2, 1, 8, 1, 2, B({0xC5, 1})))), {Bl, R}},
-      {"24-bit, three planes", Pcx(2, 2, 8, 3, 2, B({0xC1, 255, 0, 0, 128, 10, 20, 0xC2, 7, 0xC2, 8, 0xC2, 9})),
+      {"8-bit, no palette",
+       Pcx(2, 1, 8, 1, 2, B({0x10, 0xC1, 0xF0})),
+       {Opaque(16, 16, 16), Opaque(240, 240, 240)}},
+      {"8-bit, uncompressed",
+       Uncompressed(WithEndPalette(Pcx(2, 1, 8, 1, 2, B({0xC5, 1})))),
+       {Bl, R}},
+      {"24-bit, three planes",
+       Pcx(2, 2, 8, 3, 2, B({0xC1, 255, 0, 0, 128, 10, 20, 0xC2, 7, 0xC2, 8, 0xC2, 9})),
        {Opaque(255, 0, 10), Opaque(0, 128, 20), Opaque(7, 8, 9), Opaque(7, 8, 9)}},
-      {"1-bit, black and white", Pcx(10, 1, 1, 1, 2, B({0xA5, 0x40})), {W, K, W, K, K, W, K, W, K, W}},
-      {"16 colours, one bit in each of four planes", WithHeaderPalette(Pcx(2, 1, 1, 4, 2, B({0x80, 0, 0x40, 0, 0x80, 0, 0x40, 0}))),
+      {"1-bit, black and white",
+       Pcx(10, 1, 1, 1, 2, B({0xA5, 0x40})),
+       {W, K, W, K, K, W, K, W, K, W}},
+      {"16 colours, one bit in each of four planes",
+       WithHeaderPalette(Pcx(2, 1, 1, 4, 2, B({0x80, 0, 0x40, 0, 0x80, 0, 0x40, 0}))),
        {Ega(5), Ega(10)}},
-      {"16 colours, 4-bit pixels", WithHeaderPalette(Pcx(3, 1, 4, 1, 2, B({0x1F, 0x80}))), {Ega(1), Ega(15), Ega(8)}},
+      {"16 colours, 4-bit pixels",
+       WithHeaderPalette(Pcx(3, 1, 4, 1, 2, B({0x1F, 0x80}))),
+       {Ega(1), Ega(15), Ega(8)}},
   };
 }
 
@@ -96,7 +111,9 @@ TEST(DecodePcx, UnreadableFilesGiveNoPicture) {
   std::string reversed = WritePcx(good);
   reversed[8] = 0, reversed[9] = 0, reversed[4] = 5;  // right edge left of the left edge
   const std::pair<const char*, std::string> cases[] = {
-      {"lines cut short", changed([](PcxPicture& p) { p.coded = B({0xC3, 1, 2, 0xC1, 0xC5}); })},
+      {"lines cut short", changed([](PcxPicture& p) {
+         p.coded = B({0xC3, 1, 2, 0xC1, 0xC5});
+       })},
       {"run code without its value", WritePcx(Pcx(2, 1, 8, 1, 2, B({1, 0xC1})))},
       {"line shorter than the width", changed([](PcxPicture& p) { p.bytesPerLine = 3; })},
       {"line far longer than the width", changed([](PcxPicture& p) { p.bytesPerLine = 4000; })},

@@ -56,47 +56,73 @@ std::vector<PngCase> ColorTypeCases() {
   const uint32_t W = Opaque(255, 255, 255), K = Opaque(0, 0, 0);
   const std::vector<uint8_t> four = {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 8, 7};
   std::vector<uint8_t> sixteen;
-  for (int i = 0; i < 16; ++i) sixteen.insert(sixteen.end(), {uint8_t(i * 16), uint8_t(i), uint8_t(255 - i)});
+  for (int i = 0; i < 16; ++i)
+    sixteen.insert(sixteen.end(), {uint8_t(i * 16), uint8_t(i), uint8_t(255 - i)});
   return {
       {"grey 1-bit", Picture(8, G, 1, {Samples8({0xB4})}), {W, K, W, W, K, W, K, K}},
-      {"grey 2-bit", Picture(4, G, 2, {Samples8({0x1B})}),
+      {"grey 2-bit",
+       Picture(4, G, 2, {Samples8({0x1B})}),
        {K, Opaque(85, 85, 85), Opaque(170, 170, 170), W}},
-      {"grey 4-bit", Picture(2, G, 4, {Samples8({0x3C})}), {Opaque(51, 51, 51), Opaque(204, 204, 204)}},
+      {"grey 4-bit",
+       Picture(2, G, 4, {Samples8({0x3C})}),
+       {Opaque(51, 51, 51), Opaque(204, 204, 204)}},
       {"grey 8-bit", Picture(3, G, 8, {Samples8({0, 0x80, 0xFF})}), {K, Opaque(128, 128, 128), W}},
-      {"grey 16-bit", Picture(3, G, 16, {Samples16({0, 0x8080, 0xFFFF})}), {K, Opaque(128, 128, 128), W}},
-      {"grey 8-bit, transparent grey", WithGreyKey(Picture(3, G, 8, {Samples8({0x10, 0x20, 0x30})}), 0x20),
+      {"grey 16-bit",
+       Picture(3, G, 16, {Samples16({0, 0x8080, 0xFFFF})}),
+       {K, Opaque(128, 128, 128), W}},
+      {"grey 8-bit, transparent grey",
+       WithGreyKey(Picture(3, G, 8, {Samples8({0x10, 0x20, 0x30})}), 0x20),
        {Opaque(16, 16, 16), kClear, Opaque(48, 48, 48)}},
       // The key matches all sixteen bits: 0x1235 stays opaque although it rounds to 0x12 too.
-      {"grey 16-bit, transparent grey", WithGreyKey(Picture(3, G, 16, {Samples16({0x8080, 0x1234, 0x1235})}), 0x1234),
+      {"grey 16-bit, transparent grey",
+       WithGreyKey(Picture(3, G, 16, {Samples16({0x8080, 0x1234, 0x1235})}), 0x1234),
        {Opaque(128, 128, 128), kClear, Opaque(18, 18, 18)}},
-      {"grey 2-bit, transparent grey", WithGreyKey(Picture(4, G, 2, {Samples8({0x1B})}), 2),
+      {"grey 2-bit, transparent grey",
+       WithGreyKey(Picture(4, G, 2, {Samples8({0x1B})}), 2),
        {K, Opaque(85, 85, 85), kClear, W}},
-      {"grey and alpha 8-bit", Picture(2, GA, 8, {Samples8({0x80, 0x40, 0xFF, 0x00})}),
+      {"grey and alpha 8-bit",
+       Picture(2, GA, 8, {Samples8({0x80, 0x40, 0xFF, 0x00})}),
        {Straight(0x40, 128, 128, 128), kClear}},
-      {"grey and alpha 16-bit", Picture(2, GA, 16, {Samples16({0x8080, 0x8080, 0xFFFF, 0xFFFF})}),
+      {"grey and alpha 16-bit",
+       Picture(2, GA, 16, {Samples16({0x8080, 0x8080, 0xFFFF, 0xFFFF})}),
        {Straight(128, 128, 128, 128), W}},
-      {"rgb 8-bit", Picture(2, RGB, 8, {Samples8({10, 20, 30, 200, 100, 50})}),
+      {"rgb 8-bit",
+       Picture(2, RGB, 8, {Samples8({10, 20, 30, 200, 100, 50})}),
        {Opaque(10, 20, 30), Opaque(200, 100, 50)}},
-      {"rgb 8-bit, transparent colour", WithColorKey(Picture(2, RGB, 8, {Samples8({10, 20, 30, 200, 100, 50})}), 200, 100, 50),
+      {"rgb 8-bit, transparent colour",
+       WithColorKey(Picture(2, RGB, 8, {Samples8({10, 20, 30, 200, 100, 50})}), 200, 100, 50),
        {Opaque(10, 20, 30), kClear}},
-      {"rgb 16-bit", Picture(1, RGB, 16, {Samples16({0xFFFF, 0x0000, 0x8080})}), {Opaque(255, 0, 128)}},
+      {"rgb 16-bit",
+       Picture(1, RGB, 16, {Samples16({0xFFFF, 0x0000, 0x8080})}),
+       {Opaque(255, 0, 128)}},
       {"rgb 16-bit, transparent colour",
-       WithColorKey(Picture(2, RGB, 16, {Samples16({0x1234, 0x5678, 0x9ABC, 0x1234, 0x5678, 0x9ABD})}), 0x1234, 0x5678, 0x9ABC),
+       WithColorKey(
+           Picture(2, RGB, 16, {Samples16({0x1234, 0x5678, 0x9ABC, 0x1234, 0x5678, 0x9ABD})}),
+           0x1234, 0x5678, 0x9ABC),
        {kClear, Opaque(18, 86, 154)}},
-      {"palette 1-bit", WithPalette(Picture(8, PAL, 1, {Samples8({0xA5})}), {255, 0, 0, 0, 0, 255}),
+      {"palette 1-bit",
+       WithPalette(Picture(8, PAL, 1, {Samples8({0xA5})}), {255, 0, 0, 0, 0, 255}),
        {Opaque(0, 0, 255), Opaque(255, 0, 0), Opaque(0, 0, 255), Opaque(255, 0, 0),
         Opaque(255, 0, 0), Opaque(0, 0, 255), Opaque(255, 0, 0), Opaque(0, 0, 255)}},
-      {"palette 2-bit", WithPalette(Picture(4, PAL, 2, {Samples8({0x1B})}), four),
+      {"palette 2-bit",
+       WithPalette(Picture(4, PAL, 2, {Samples8({0x1B})}), four),
        {Opaque(255, 0, 0), Opaque(0, 255, 0), Opaque(0, 0, 255), Opaque(9, 8, 7)}},
       // A transparency table shorter than the palette leaves the rest opaque.
-      {"palette 4-bit, partial transparency table", WithPalette(Picture(2, PAL, 4, {Samples8({0x0F})}), sixteen, {0x80}),
+      {"palette 4-bit, partial transparency table",
+       WithPalette(Picture(2, PAL, 4, {Samples8({0x0F})}), sixteen, {0x80}),
        {Straight(0x80, 0, 0, 255), Opaque(240, 15, 240)}},
-      {"palette 8-bit, transparency table", WithPalette(Picture(3, PAL, 8, {Samples8({0, 1, 2})}), four, {0, 0x80}),
+      {"palette 8-bit, transparency table",
+       WithPalette(Picture(3, PAL, 8, {Samples8({0, 1, 2})}), four, {0, 0x80}),
        {kClear, Straight(0x80, 0, 255, 0), Opaque(0, 0, 255)}},
-      {"rgba 8-bit", Picture(4, RGBA, 8, {Samples8({255, 0, 0, 128, 0, 255, 0, 255, 0, 0, 255, 0, 200, 100, 50, 1})}),
+      {"rgba 8-bit",
+       Picture(4, RGBA, 8,
+               {Samples8({255, 0, 0, 128, 0, 255, 0, 255, 0, 0, 255, 0, 200, 100, 50, 1})}),
        {Straight(128, 255, 0, 0), Opaque(0, 255, 0), kClear, Straight(1, 200, 100, 50)}},
-      {"rgba 16-bit", Picture(1, RGBA, 16, {Samples16({0xFFFF, 0, 0, 0x8080})}), {Straight(128, 255, 0, 0)}},
-      {"two rows", Picture(2, RGB, 8, {Samples8({1, 2, 3, 4, 5, 6}), Samples8({7, 8, 9, 10, 11, 12})}),
+      {"rgba 16-bit",
+       Picture(1, RGBA, 16, {Samples16({0xFFFF, 0, 0, 0x8080})}),
+       {Straight(128, 255, 0, 0)}},
+      {"two rows",
+       Picture(2, RGB, 8, {Samples8({1, 2, 3, 4, 5, 6}), Samples8({7, 8, 9, 10, 11, 12})}),
        {Opaque(1, 2, 3), Opaque(4, 5, 6), Opaque(7, 8, 9), Opaque(10, 11, 12)}},
   };
 }
@@ -144,7 +170,8 @@ TEST(DecodePng, InterlacedPicturesAreReassembled) {
 // A PNG put together chunk by chunk, for headers no encoder would write.
 std::string Chunk(std::string_view type, std::string_view data) {
   std::string out;
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(data.size() >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<char>(data.size() >> shift));
   std::string body = std::string(type) + std::string(data);
   uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
   out += body;
@@ -161,7 +188,8 @@ std::string HandMadePng(uint32_t width, uint32_t height, std::string_view rawRow
   compress(reinterpret_cast<Bytef*>(compressed.data()), &size,
            reinterpret_cast<const Bytef*>(rawRows.data()), static_cast<uLong>(rawRows.size()));
   compressed.resize(size);
-  return "\x89PNG\r\n\x1A\n" + Chunk("IHDR", header) + Chunk("IDAT", compressed) + Chunk("IEND", "");
+  return "\x89PNG\r\n\x1A\n" + Chunk("IHDR", header) + Chunk("IDAT", compressed) +
+         Chunk("IEND", "");
 }
 
 TEST(DecodePng, HandMadeFileDecodes) {
@@ -176,7 +204,9 @@ TEST(DecodePng, PicturesOverTheBudgetAreRefusedBeforeAllocating) {
   struct Case {
     const char* name;
     uint32_t width, height;
-  } cases[] = {{"too many pixels", 30000, 30000}, {"too wide", 40000, 1}, {"too high", 1, 40000},
+  } cases[] = {{"too many pixels", 30000, 30000},
+               {"too wide", 40000, 1},
+               {"too high", 1, 40000},
                {"width past 2^31", 0x80000001u, 1}};
   for (const Case& c : cases) {
     AllocationWatch watch;
@@ -186,7 +216,8 @@ TEST(DecodePng, PicturesOverTheBudgetAreRefusedBeforeAllocating) {
 }
 
 TEST(DecodePng, DamagedFilesGiveNoPicture) {
-  const std::string good = WritePng(Picture(2, PNG_COLOR_TYPE_RGB, 8, {Samples8({1, 2, 3, 4, 5, 6})}));
+  const std::string good =
+      WritePng(Picture(2, PNG_COLOR_TYPE_RGB, 8, {Samples8({1, 2, 3, 4, 5, 6})}));
   ASSERT_TRUE(platform::DecodeImage(good));
   std::string badSignature = good;
   badSignature[7] = 'x';
@@ -194,19 +225,23 @@ TEST(DecodePng, DamagedFilesGiveNoPicture) {
   badHeaderCrc[8 + 4 + 4 + 13] ^= 1;
   std::string zeroWidth = good;
   zeroWidth[8 + 4 + 4 + 3] = 0;
-  const std::string badDeflate = HandMadePng(1, 1, "").substr(0, 33) + Chunk("IDAT", "\x78\x9C\xFF\xFF\xFF") + Chunk("IEND", "");
+  const std::string badDeflate = HandMadePng(1, 1, "").substr(0, 33) +
+                                 Chunk("IDAT", "\x78\x9C\xFF\xFF\xFF") + Chunk("IEND", "");
   const std::string noImageData = HandMadePng(1, 1, "").substr(0, 33) + Chunk("IEND", "");
-  const std::pair<const char*, std::string> cases[] = {
-      {"bad signature", badSignature}, {"bad header checksum", badHeaderCrc},
-      {"zero width", zeroWidth},       {"broken deflate stream", badDeflate},
-      {"no image data", noImageData}};
+  const std::pair<const char*, std::string> cases[] = {{"bad signature", badSignature},
+                                                       {"bad header checksum", badHeaderCrc},
+                                                       {"zero width", zeroWidth},
+                                                       {"broken deflate stream", badDeflate},
+                                                       {"no image data", noImageData}};
   for (const auto& [name, bytes] : cases) EXPECT_FALSE(platform::DecodeImage(bytes)) << name;
 }
 
 TEST(DecodePng, FileEndingRightAfterItsPixelsStillShows) {
-  const std::string good = WritePng(Picture(2, PNG_COLOR_TYPE_RGB, 8, {Samples8({1, 2, 3, 4, 5, 6})}));
+  const std::string good =
+      WritePng(Picture(2, PNG_COLOR_TYPE_RGB, 8, {Samples8({1, 2, 3, 4, 5, 6})}));
   const std::string withoutEnd = good.substr(0, good.size() - 12);  // the IEND chunk
-  EXPECT_TRUE(PixelsAre(platform::DecodeImage(withoutEnd), 2, 1, {Opaque(1, 2, 3), Opaque(4, 5, 6)}));
+  EXPECT_TRUE(
+      PixelsAre(platform::DecodeImage(withoutEnd), 2, 1, {Opaque(1, 2, 3), Opaque(4, 5, 6)}));
 }
 
 }  // namespace

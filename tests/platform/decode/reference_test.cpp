@@ -24,9 +24,12 @@ Rgba WithAlpha(int x, int y) {
   c.a = y == 0 ? 255 : y == 1 ? x * 13 : 128;
   return c;
 }
-Rgba Mono(int x, int y) { return (x + 2 * y) % 3 == 0 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255}; }
+Rgba Mono(int x, int y) {
+  return (x + 2 * y) % 3 == 0 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255};
+}
 Rgba Quad(int x, int y) {
-  const Rgba colors[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {250, 200, 100, 255}};
+  const Rgba colors[] = {
+      {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {250, 200, 100, 255}};
   return colors[(x + y) % 4];
 }
 // 256 x 256.
@@ -48,18 +51,18 @@ struct ReferenceCase {
 
 TEST(DecodeReferenceFiles, ShowTheirPatterns) {
   const ReferenceCase cases[] = {
-      {"bmp1.bmp", 20, 3, Mono, 0},          // 1-bit
-      {"bmp4.bmp", 20, 3, Quad, 0},          // 4-bit
-      {"bmp8.bmp", 20, 3, Colour, 0},        // 8-bit
-      {"bmp8core.bmp", 20, 3, Colour, 0},    // 8-bit, core header
-      {"bmp565.bmp", 20, 3, Colour, 8},      // 16-bit bit fields, version 5 header
-      {"bmp24.bmp", 20, 3, Colour, 0},       // 24-bit
-      {"bmp32a.bmp", 20, 3, WithAlpha, 0},   // 32-bit bit fields with alpha
-      {"pcx8.pcx", 20, 3, Colour, 0},        // 8-bit with the palette at the end
-      {"pcx24.pcx", 20, 3, Colour, 0},       // three 8-bit planes
-      {"icon.ico", 20, 3, WithAlpha, 0},     // 32-bit bitmap with AND mask
+      {"bmp1.bmp", 20, 3, Mono, 0},         // 1-bit
+      {"bmp4.bmp", 20, 3, Quad, 0},         // 4-bit
+      {"bmp8.bmp", 20, 3, Colour, 0},       // 8-bit
+      {"bmp8core.bmp", 20, 3, Colour, 0},   // 8-bit, core header
+      {"bmp565.bmp", 20, 3, Colour, 8},     // 16-bit bit fields, version 5 header
+      {"bmp24.bmp", 20, 3, Colour, 0},      // 24-bit
+      {"bmp32a.bmp", 20, 3, WithAlpha, 0},  // 32-bit bit fields with alpha
+      {"pcx8.pcx", 20, 3, Colour, 0},       // 8-bit with the palette at the end
+      {"pcx24.pcx", 20, 3, Colour, 0},      // three 8-bit planes
+      {"icon.ico", 20, 3, WithAlpha, 0},    // 32-bit bitmap with AND mask
       {"cursor.cur", 20, 3, Quad, 0},
-      {"multi.ico", 256, 256, Big, 0},       // a 256 x 256 PNG beside a 20 x 3 bitmap
+      {"multi.ico", 256, 256, Big, 0},  // a 256 x 256 PNG beside a 20 x 3 bitmap
   };
   for (const ReferenceCase& c : cases) {
     SCOPED_TRACE(c.file);
@@ -81,7 +84,8 @@ TEST(DecodeReferenceFiles, ShowTheirPatterns) {
           close = close && std::abs(d) <= c.tolerance;
         }
         if (!close && wrong++ < 4)
-          ADD_FAILURE() << "(" << x << "," << y << ") is " << Hex(have) << ", expected " << Hex(want);
+          ADD_FAILURE() << "(" << x << "," << y << ") is " << Hex(have) << ", expected "
+                        << Hex(want);
       }
     }
   }

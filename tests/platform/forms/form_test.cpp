@@ -44,6 +44,7 @@ constexpr Color kListBack = Rgb(10, 20, 30);
 
 // Row order is the stacking order: "notice" lies over "results", "panelTitle" lies in
 // "panel", which lies in "preview".
+// clang-format off
 constexpr ControlRow kRows[] = {
     {.kind = ControlKind::Label, .name = "notice", .left = 8, .top = 40, .width = 100,
      .height = 20, .visible = false, .text = "稍等", .textColor = kBlack, .background = kWhite,
@@ -79,18 +80,25 @@ constexpr ControlRow kRows[] = {
     {.kind = ControlKind::Button, .name = "disabled", .left = 260, .top = 8, .width = 30,
      .height = 28, .tabStop = true, .enabled = false, .text = "x"},
 };
+// clang-format on
 
+// clang-format off
 constexpr FormLayout kForm{.text = "测试窗口", .width = 300, .height = 200, .background = kBody,
                            .moveByBody = true, .defaultButton = "ok", .onCreated = "Created",
                            .controls = kRows};
+// clang-format on
 
 // A dialog-framed form owned by another, with no tab stop at all.
+// clang-format off
 constexpr ControlRow kAboutRows[] = {
     {.kind = ControlKind::Label, .name = "text", .left = 10, .top = 10, .width = 100,
      .height = 30, .text = "关于"},
 };
+// clang-format on
+// clang-format off
 constexpr FormLayout kAbout{.text = "关于", .width = 120, .height = 80,
                             .frame = FormFrame::Dialog, .controls = kAboutRows};
+// clang-format on
 
 std::string Gbk(std::string_view utf8) { return core::Utf8ToGbk(utf8); }
 
@@ -264,18 +272,17 @@ TEST_F(FormTest, EventsReachTheirHandlersByName) {
     Send(Control("results"), LB_ADDSTRING, 0, LParam(entry));
   }
   events.clear();
-  Click({20, 20});  // exit
+  Click({20, 20});   // exit
   Click({150, 20});  // noStop
   Click({245, 85});  // inner: a button inside a picture inside a picture
-  Click({30, 45});  // results: the first entry
+  Click({30, 45});   // results: the first entry
   Click({30, 45}, display::MouseButton::Right);
   SetWindowText(Control("keyword"), Gbk("猫"));
   SetWindowText(Control("buffer"), "");  // hidden, and the same text again
   SetWindowText(Control("buffer"), "");
   RunUntilIdle();
-  EXPECT_EQ(events, (std::vector<std::string>{"Exit", "NoStop", "Inner", "Selected",
-                                              "RightPressed", "KeywordChanged", "BufferChanged",
-                                              "BufferChanged"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"Exit", "NoStop", "Inner", "Selected", "RightPressed",
+                                              "KeywordChanged", "BufferChanged", "BufferChanged"}));
 
   // A name nobody registered does nothing; registering it later makes it work.
   RegisterHandler("Exit", nullptr);
@@ -344,6 +351,7 @@ TEST_F(FormTest, EnterPressesTheDefaultButtonUnlessAButtonHasTheFocus) {
 // A search box: Enter in it presses its own button, not the form's default one, and leaves
 // the focus in the box; everywhere else Enter keeps its meaning.
 TEST_F(FormTest, EnterInABoxThatNamesAButtonPressesThatButton) {
+  // clang-format off
   static constexpr ControlRow rows[] = {
       {.kind = ControlKind::Edit, .name = "query", .left = 0, .top = 0, .width = 80,
        .height = 20, .tabStop = true, .enterPresses = "find"},
@@ -354,8 +362,12 @@ TEST_F(FormTest, EnterInABoxThatNamesAButtonPressesThatButton) {
       {.kind = ControlKind::Edit, .name = "other", .left = 0, .top = 60, .width = 80,
        .height = 20, .tabStop = true},
   };
-  static constexpr FormLayout search{.text = "search", .width = 150, .height = 100,
-                                     .defaultButton = "ok", .initialFocus = "query",
+  // clang-format on
+  static constexpr FormLayout search{.text = "search",
+                                     .width = 150,
+                                     .height = 100,
+                                     .defaultButton = "ok",
+                                     .initialFocus = "query",
                                      .controls = rows};
   RegisterHandler("Find", [] { Log("Find"); });
   Load(search);
@@ -372,7 +384,7 @@ TEST_F(FormTest, EnterInABoxThatNamesAButtonPressesThatButton) {
       {"other", true, {"Ok"}},   // another box: the default button
       {"find", true, {"Find"}},  // the focused button itself
       {"ok", true, {"Ok"}},
-      {"query", false, {}},      // the box's button is disabled: nothing, not the default
+      {"query", false, {}},  // the box's button is disabled: nothing, not the default
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.focus);
@@ -429,16 +441,21 @@ TEST_F(FormTest, EscClosesTheWindowAndUnloadsTheForm) {
 }
 
 TEST_F(FormTest, WithoutEscClosingOrADefaultButtonTheKeysGoToTheControl) {
+  // clang-format off
   static constexpr ControlRow rows[] = {
       {.kind = ControlKind::Edit, .name = "first", .left = 0, .top = 0, .width = 50,
        .height = 20, .tabStop = true},
       {.kind = ControlKind::Edit, .name = "second", .left = 0, .top = 30, .width = 50,
        .height = 20, .tabStop = true},
   };
-  static constexpr FormLayout plain{.text = "plain", .width = 100, .height = 100,
-                                    .escCloses = false, .controls = rows};
-  static constexpr FormLayout moving{.text = "moving", .width = 100, .height = 100,
-                                     .enterMovesFocus = true, .initialFocus = "second",
+  // clang-format on
+  static constexpr FormLayout plain{
+      .text = "plain", .width = 100, .height = 100, .escCloses = false, .controls = rows};
+  static constexpr FormLayout moving{.text = "moving",
+                                     .width = 100,
+                                     .height = 100,
+                                     .enterMovesFocus = true,
+                                     .initialFocus = "second",
                                      .controls = rows};
   const Hwnd window = Load(plain);
   const Hwnd first = FindControl(plain, "first");
@@ -552,12 +569,13 @@ TEST_F(FormTest, LoadingALoadedFormRestoresOrActivatesIt) {
 }
 
 TEST_F(FormTest, AParentThatIsMissingMakesNoWindowAndIsReported) {
+  // clang-format off
   static constexpr ControlRow rows[] = {
       {.kind = ControlKind::Label, .name = "orphan", .parent = "nobody", .width = 10,
        .height = 10},
   };
-  static constexpr FormLayout broken{.text = "broken", .width = 50, .height = 50,
-                                     .controls = rows};
+  // clang-format on
+  static constexpr FormLayout broken{.text = "broken", .width = 50, .height = 50, .controls = rows};
   // The failure is reported in a message box, which Enter closes.
   screen_->PressKey(VK_RETURN);
   EXPECT_EQ(LoadForm(broken), 0u);

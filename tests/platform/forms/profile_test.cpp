@@ -35,6 +35,7 @@ TEST_P(IniValue, ReadsAsTheProgramExpects) {
   EXPECT_EQ(ReadIniValue(path, c.section, c.key), c.expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, IniValue,
     testing::Values(
@@ -64,6 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 0xC4 0x41 and 0xC4 0x61 are different characters: no case folding of trail bytes.
         IniCase{"GbkTrailByteNotFolded", "[app]\n\xC4\x41=cats\n", "app", "\xC4\x61", ""}),
     [](const testing::TestParamInfo<IniCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(IniValueFile, MissingFileAndBlankPathReadEmpty) {
   forms_test::TempDir dir;
@@ -101,8 +103,8 @@ TEST(IniValueFile, LongValueIsCutWhereTheBufferEnds) {
       {"quoted, closing quote far away", "\"" + std::string(30000, 'g') + "\"   ",
        std::string(kept, 'g')},
       {"quoted, never closed", "\"" + std::string(30000, 'h'), "\"" + std::string(kept - 1, 'h')},
-      {"quoted, blanks after the closing quote", "\"" + std::string(kept, 'i') + "\"" +
-       std::string(30000, ' '), std::string(kept, 'i')},
+      {"quoted, blanks after the closing quote",
+       "\"" + std::string(kept, 'i') + "\"" + std::string(30000, ' '), std::string(kept, 'i')},
       {"blanks inside are kept", std::string(kept - 3, 'j') + std::string(30000, ' ') + "k",
        std::string(kept - 3, 'j') + "   "},
   };

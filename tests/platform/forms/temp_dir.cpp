@@ -64,7 +64,8 @@ std::string RunProgram(const std::string& program, const std::vector<std::string
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now()).count();
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
     if (left <= 0) {
       kill(child, SIGKILL);
       ADD_FAILURE() << program << " did not finish within " << deadlineMs << " ms";

@@ -47,8 +47,8 @@ class RecordingOpener {
   std::string Path(const char* name) const { return dir_ + "/" + name; }
 
   static std::vector<std::string> Lines(const std::string& path) {
-    EXPECT_TRUE(WaitForOpeners(kDeadlineMs)) << "an opener was still running after "
-                                             << kDeadlineMs << " ms";
+    EXPECT_TRUE(WaitForOpeners(kDeadlineMs))
+        << "an opener was still running after " << kDeadlineMs << " ms";
     std::vector<std::string> lines;
     std::ifstream in(path, std::ios::binary);
     for (std::string line; std::getline(in, line);) lines.push_back(line);

@@ -73,7 +73,7 @@ TEST(BrowserAddress, Table) {
       {"http://example.com/\xc4\xe3\xba\xc3", "http://example.com/%E4%BD%A0%E5%A5%BD"},  // 你好
       {"http://h.test/vcurl.php?action=unknown&url=http://v.test/\xd6\xd0",
        "http://h.test/vcurl.php?action=unknown&url=http://v.test/%E4%B8%AD"},
-      {"http://example.com/5\x80", "http://example.com/5%E2%82%AC"},  // the euro sign
+      {"http://example.com/5\x80", "http://example.com/5%E2%82%AC"},    // the euro sign
       {"http://example.com/\xa1\xa1", "http://example.com/%E3%80%80"},  // full-width space
       {"http://example.com/\xff", "http://example.com/%EF%BF%BD"},      // no GBK character
       {"http://example.com/\xd6", "http://example.com/%EF%BF%BD"},      // cut in two
@@ -81,7 +81,8 @@ TEST(BrowserAddress, Table) {
       {"http://x y\t", "http://x%20y%09"},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(BrowserAddress(c.address), c.browser) << "[" << c.address << "]";
+  for (const Case& c : cases)
+    EXPECT_EQ(BrowserAddress(c.address), c.browser) << "[" << c.address << "]";
 }
 
 TEST(OpenUrl, HandsEachAddressOnAsOneArgument) {
@@ -103,8 +104,8 @@ TEST(OpenUrl, HandsEachAddressOnAsOneArgument) {
 TEST(OpenUrl, HostileAddressesStartNothing) {
   RecordingOpener opener;
   for (const std::string& address :
-       {""s, "file:///etc/passwd"s, "smb://host/share"s, "javascript:alert(1)"s, "-h"s,
-        "--help"s, "xterm"s, "/bin/sh"s, "http://x\nfile:///etc/passwd"s, "http://x y"s,
+       {""s, "file:///etc/passwd"s, "smb://host/share"s, "javascript:alert(1)"s, "-h"s, "--help"s,
+        "xterm"s, "/bin/sh"s, "http://x\nfile:///etc/passwd"s, "http://x y"s,
         "http://x\0file:///"s}) {
     OpenUrl(address);
     EXPECT_EQ(PendingOpeners(), 0) << "[" << address << "] started an opener";
@@ -125,7 +126,8 @@ TEST(OpenUrl, ReturnsWithoutWaitingForTheOpener) {
   EXPECT_EQ(PendingOpeners(), 0);
   std::vector<std::string> opened = opener.Opened();
   std::sort(opened.begin(), opened.end());
-  EXPECT_EQ(opened, (std::vector<std::string>{"http://example.com/first", "http://example.com/second"}));
+  EXPECT_EQ(opened,
+            (std::vector<std::string>{"http://example.com/first", "http://example.com/second"}));
 }
 
 TEST(OpenUrl, OpenerInheritsNoDescriptorsAndNoInput) {
