@@ -29,12 +29,11 @@ void OnNotify(LParam lParam) {
   }
 }
 
-void OnCommand(WParam wParam, LParam lParam) {
-  const Hwnd control = Hwnd(lParam);
-  const int code = HighWord(wParam);
-  if (TypeOf(control) == ControlType::TextColored &&
+void OnCommand(const CommandWords& command) {
+  const int code = command.code;
+  if (TypeOf(command.control) == ControlType::TextColored &&
       (code == EN_VSCROLL || code == EN_HSCROLL || code == EN_CHANGE)) {
-    InvalidateRect(control, nullptr, Erase::Yes);
+    InvalidateRect(command.control, nullptr, Erase::Yes);
   }
 }
 
@@ -52,7 +51,7 @@ Hbrush TransparentColors(Hdc dc, Hwnd control) {
 LResult ParentHookProc(Hwnd parent, Message message, WParam wParam, LParam lParam) {
   switch (message) {
     case WM_NOTIFY: OnNotify(lParam); break;
-    case WM_COMMAND: OnCommand(wParam, lParam); break;
+    case WM_COMMAND: OnCommand(CommandFromWords(wParam, lParam)); break;
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:

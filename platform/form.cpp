@@ -37,7 +37,7 @@ namespace {
 
 constexpr std::string_view kFormClass = "ZezizivForm";
 
-struct ControlState {
+struct FormControl {
   const ControlRow* row = nullptr;
   Hwnd window = 0;
   WndProc saved = nullptr;
@@ -47,7 +47,7 @@ struct ControlState {
 struct FormState {
   const FormLayout* layout = nullptr;
   Hwnd window = 0;
-  std::vector<ControlState> controls;  // in table order
+  std::vector<FormControl> controls;  // in table order
 };
 
 // The registry of loaded forms and handler names. Changed on the GUI thread only; the lock
@@ -79,9 +79,9 @@ FormState* FormOfWindow(Hwnd window) {
 }
 
 // The control and its form; nulls for a window that is no form control.
-std::pair<FormState*, ControlState*> ControlOfWindow(Hwnd window) {
+std::pair<FormState*, FormControl*> ControlOfWindow(Hwnd window) {
   for (auto& form : Forms().forms) {
-    for (ControlState& control : form->controls) {
+    for (FormControl& control : form->controls) {
       if (control.window == window) return {form.get(), &control};
     }
   }
@@ -140,11 +140,11 @@ LResult ControlColors(Hwnd answering, Message message, Hdc dc, Hwnd control) {
 }
 
 // A command from a control: its event by kind and notification code.
-void ControlCommand(WParam wParam, LParam lParam) {
-  const auto [form, state] = ControlOfWindow(Hwnd(lParam));
+void ControlCommand(const CommandWords& command) {
+  const auto [form, state] = ControlOfWindow(command.control);
   if (state == nullptr) return;
   const ControlRow& row = *state->row;
-  const int code = HighWord(wParam);
+  const int code = command.code;
   switch (row.kind) {
     case ControlKind::Button:
     case ControlKind::Label:
@@ -167,7 +167,7 @@ bool CanTakeFocus(Hwnd window) { return IsWindowVisible(window) && IsWindowEnabl
 // The tab stops that can take the focus now, in table order.
 std::vector<Hwnd> TabStops(const FormState& form) {
   std::vector<Hwnd> stops;
-  for (const ControlState& control : form.controls) {
+  for (const FormControl& control : form.controls) {
     if (control.row->tabStop && CanTakeFocus(control.window)) stops.push_back(control.window);
   }
   return stops;
@@ -190,9 +190,9 @@ void MoveFocus(const FormState& form, bool backwards) {
   SetFocus(stops[next]);
 }
 
-const ControlState* ButtonNamed(const FormState& form, std::string_view name) {
+const FormControl* ButtonNamed(const FormState& form, std::string_view name) {
   if (name.empty()) return nullptr;
-  for (const ControlState& control : form.controls) {
+  for (const FormControl& control : form.controls) {
     if (control.row->name == name && control.row->kind == ControlKind::Button) return &control;
   }
   return nullptr;
@@ -242,12 +242,12 @@ bool DialogKey(Hwnd form, Hwnd focus, WParam key, LParam modifiers) {
     }
     // A box that names its button keeps Enter to it, even while that button is disabled.
     if (focusRow != nullptr && focusRow->kind == ControlKind::Edit) {
-      if (const ControlState* button = ButtonNamed(*state, focusRow->enterPresses)) {
+      if (const FormControl* button = ButtonNamed(*state, focusRow->enterPresses)) {
         if (CanTakeFocus(button->window)) PressButton(button->window);
         return true;
       }
     }
-    if (const ControlState* button = ButtonNamed(*state, state->layout->defaultButton);
+    if (const FormControl* button = ButtonNamed(*state, state->layout->defaultButton);
         button != nullptr && CanTakeFocus(button->window)) {
       PressButton(button->window);
       return true;
@@ -321,7 +321,7 @@ LResult FormProc(Hwnd window, Message message, WParam wParam, LParam lParam) {
       if (hit == HTCLIENT && form != nullptr && form->layout->moveByBody) return HTCAPTION;
       return hit;
     }
-    case WM_COMMAND: ControlCommand(wParam, lParam); return 0;
+    case WM_COMMAND: ControlCommand(CommandFromWords(wParam, lParam)); return 0;
     case WM_KEYDOWN:
       if (DialogKey(window, window, wParam, lParam)) return 0;
       break;
@@ -399,8 +399,8 @@ ClassAndStyle ControlClass(const ControlRow& row, bool isDefault) {
   return made;
 }
 
-const ControlState* ControlNamed(const FormState& form, std::string_view name) {
-  for (const ControlState& control : form.controls) {
+const FormControl* ControlNamed(const FormState& form, std::string_view name) {
+  for (const FormControl& control : form.controls) {
     if (control.row->name == name) return &control;
   }
   return nullptr;
@@ -418,11 +418,11 @@ void SetWindowIcon(Hwnd window, std::string_view iconBytes) {
 
 // Creates one control under its parent; false when it cannot be made.
 bool BuildControl(FormState& form, size_t index) {
-  ControlState& control = form.controls[index];
+  FormControl& control = form.controls[index];
   const ControlRow& row = *control.row;
   Hwnd parent = form.window;
   if (!row.parent.empty()) {
-    const ControlState* parentControl = ControlNamed(form, row.parent);
+    const FormControl* parentControl = ControlNamed(form, row.parent);
     if (parentControl == nullptr || parentControl->window == 0) return false;
     parent = parentControl->window;
   }
@@ -454,7 +454,7 @@ bool BuildControls(FormState& form) {
     for (size_t i = 0; i < form.controls.size(); ++i) {
       if (built[i]) continue;
       const std::string_view parent = form.controls[i].row->parent;
-      const ControlState* parentControl = parent.empty() ? nullptr : ControlNamed(form, parent);
+      const FormControl* parentControl = parent.empty() ? nullptr : ControlNamed(form, parent);
       if (!parent.empty() && (parentControl == nullptr || parentControl->window == 0)) continue;
       if (!BuildControl(form, i)) return false;
       built[i] = true;
@@ -462,9 +462,9 @@ bool BuildControls(FormState& form) {
     }
     if (done == before) return false;  // a parent that is missing, or a cycle
   }
-  for (ControlState& control : form.controls) {
+  for (FormControl& control : form.controls) {
     if (!control.row->parent.empty()) {
-      for (ControlState& parent : form.controls) {
+      for (FormControl& parent : form.controls) {
         if (parent.row->name == control.row->parent) parent.parentOfControls = true;
       }
     }
@@ -473,13 +473,13 @@ bool BuildControls(FormState& form) {
 }
 
 void ShowControls(const FormState& form) {
-  for (const ControlState& control : form.controls) {
+  for (const FormControl& control : form.controls) {
     if (control.row->visible) ShowWindow(control.window, Show::ShowNoActivate);
   }
 }
 
 Hwnd InitialFocus(const FormState& form) {
-  if (const ControlState* named = ControlNamed(form, form.layout->initialFocus);
+  if (const FormControl* named = ControlNamed(form, form.layout->initialFocus);
       named != nullptr && CanTakeFocus(named->window)) {
     return named->window;
   }
@@ -587,7 +587,7 @@ Hwnd FindControl(const FormLayout& layout, std::string_view name) {
   std::lock_guard lock(Forms().mutex);
   FormState* form = FormOfLayout(layout);
   if (form == nullptr) return 0;
-  const ControlState* control = ControlNamed(*form, name);
+  const FormControl* control = ControlNamed(*form, name);
   return control ? control->window : 0;
 }
 
