@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,12 +19,20 @@ using namespace std::chrono_literals;
 
 // Runs in the death test's own process.
 [[noreturn]] void ExitDuringAStalledFetch() {
+  // The exit waits for the fetch to return, not for the line the thread writes after it. This
+  // handler runs after the exit's own (registered later, when libcurl is set up) and gives
+  // the thread time to write it; a fetch that never returns never writes it.
+  static std::atomic<bool> told{false};
+  std::atexit([] {
+    for (int i = 0; i < 5000 && !told.load(); ++i) std::this_thread::sleep_for(1ms);
+  });
   // Reads the request and then sends nothing.
   auto* stalls =
       new loopback::RawServer([](int, const std::string&) { std::this_thread::sleep_for(60s); });
   std::thread([base = stalls->Base()] {
     core::HttpGet(base + "/");
     std::fputs("the fetch ended\n", stderr);
+    told.store(true);
   }).detach();
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (stalls->Requests().empty() && std::chrono::steady_clock::now() < deadline) {
