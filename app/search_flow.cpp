@@ -39,8 +39,9 @@ void ClearResultList() { platform::Send(MainControl("resultList"), platform::LB_
 
 // The one place the preview's picture changes. The caption panel is repainted right after:
 // its skin captures the new thumbnail beneath it and draws the shade over it.
-void ShowPreviewPicture(std::string_view picture) {
-  platform::SetPictureFromBytes(MainControl("previewPicture"), picture);
+void ShowPreviewPicture(const platform::Pixels* picture) {
+  platform::SetPicturePixels(MainControl("previewPicture"),
+                             picture ? *picture : platform::Pixels{});
   RepaintCaptionPanel();
 }
 
@@ -129,8 +130,10 @@ void SelectResult() {
   // The record and its title are there at once, so an action that selects first opens the
   // right address without waiting; the picture follows when it has been fetched.
   platform::SetWindowText(MainControl("previewTitleLabel"), state.currentRecord.title);
-  RequestThumbnail(platform::GetParent(MainControl("previewPicture")),
-                   state.currentRecord.thumbnail, ShowPreviewPicture);
+  const platform::Hwnd picture = MainControl("previewPicture");
+  const platform::Rect area = platform::GetClientRect(picture);
+  RequestThumbnail(platform::GetParent(picture), state.currentRecord.thumbnail,
+                   {area.Width(), area.Height()}, ShowPreviewPicture);
 }
 
 }  // namespace app

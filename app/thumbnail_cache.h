@@ -1,6 +1,7 @@
 #pragma once
 // The thumbnails fetched in this run, by address, so that a result selected again shows its
-// picture at once instead of downloading it anew. Bounded in pictures and in bytes; the
+// picture at once instead of downloading it anew. They are kept as they are shown, decoded
+// and scaled, so showing one again is a copy. Bounded in pictures and in pixel bytes; the
 // least recently used go first. GUI thread only.
 
 #include <cstddef>
@@ -9,7 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/text.h"
+#include "platform/decode/decode.h"
 
 namespace app {
 
@@ -21,12 +22,12 @@ class ThumbnailCache {
 
   // The picture kept for the address, which becomes the most recently used; null when none
   // is kept. The pointer holds until the next Keep or Clear.
-  const core::Bytes* Find(std::string_view address);
+  const platform::Pixels* Find(std::string_view address);
 
   // Keeps the picture as the most recently used, in place of one kept for the same address,
   // then lets the least recently used go until both bounds hold. A picture larger than the
   // byte bound on its own is not kept (and one kept before for the address goes).
-  void Keep(std::string address, core::Bytes picture);
+  void Keep(std::string address, platform::Pixels picture);
 
   void Clear();
   size_t Count() const { return entries_.size(); }
@@ -35,7 +36,7 @@ class ThumbnailCache {
  private:
   struct Entry {
     std::string address;
-    core::Bytes picture;
+    platform::Pixels picture;
   };
   using Entries = std::list<Entry>;  // most recently used first
 

@@ -2,19 +2,21 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <set>
 #include <utility>
 
 #include "app/thumbnail_cache.h"
 #include "core/http_get.h"
+#include "platform/controls/static_control.h"
 #include "platform/messages.h"
 #include "platform/thread.h"
 #include "platform/window.h"
 
 // The requests and the workers meet in a hidden window: a worker's hand-over is a send to
 // it, which the window system carries to the GUI thread while the worker waits. Its state
-// is the window's and so GUI-thread-only; a worker gets its address by value and gives
-// back its bytes inside the send. When the window is gone (the main window closed, the
+// is the window's and so GUI-thread-only; a worker gets its address and area by value and
+// gives back its prepared picture inside the send. When the window is gone (the main window closed, the
 // window system stopped) the send comes back with nothing done and the worker just ends.
 //
 // A request, on the GUI thread:
@@ -37,11 +39,12 @@ constexpr platform::Message kFetched = platform::WM_USER + 1;  // lParam: Fetche
 
 struct Fetched {
   std::string address;
-  core::Bytes picture;  // empty when the download failed
+  std::optional<platform::Pixels> picture;  // none when the download failed or is no picture
 };
 
 struct Loader {
-  std::string wanted;  // the newest request
+  std::string wanted;   // the newest request
+  platform::Size area;  // what it is prepared for
   ShowPicture show = nullptr;
   bool shown = true;
   std::set<std::string, std::less<>> fetching;  // one worker each
@@ -56,15 +59,16 @@ Loader* LoaderOf(platform::Hwnd window) {
                                     : nullptr;
 }
 
-void Show(Loader& loader, std::string_view picture) {
+void Show(Loader& loader, const platform::Pixels* picture) {
   loader.shown = true;
   loader.show(picture);
 }
 
 // The worker's body. A worker ended by force returns at its next step without handing over.
-void FetchAndHandOver(platform::Hwnd window, std::string address) {
+void FetchAndHandOver(platform::Hwnd window, std::string address, platform::Size area) {
   Fetched fetched{std::move(address), {}};
-  fetched.picture = core::HttpGet(fetched.address);
+  const core::Bytes bytes = core::HttpGet(fetched.address);
+  if (!bytes.empty()) fetched.picture = platform::PreparePicture(bytes, area);
   if (platform::CurrentThreadEnded()) return;
   platform::Send(window, kFetched, 0, platform::LParam(&fetched));
 }
@@ -74,15 +78,16 @@ void StartWorkerForNewest(platform::Hwnd window, Loader& loader) {
   if (loader.fetching.size() >= kThumbnailWorkers) return;
   loader.fetching.insert(loader.wanted);
   runningWorkers.fetch_add(1);
-  const platform::Hthread worker = platform::StartThread([window, address = loader.wanted] {
-    FetchAndHandOver(window, address);
-    runningWorkers.fetch_sub(1);
-  });
+  const platform::Hthread worker =
+      platform::StartThread([window, address = loader.wanted, area = loader.area] {
+        FetchAndHandOver(window, address, area);
+        runningWorkers.fetch_sub(1);
+      });
   if (worker == 0) {
     // As a download that failed: no picture.
     runningWorkers.fetch_sub(1);
     loader.fetching.erase(loader.wanted);
-    Show(loader, {});
+    Show(loader, nullptr);
     return;
   }
   // Nobody waits for it or ends it: it hands over, or finds the window gone, and returns.
@@ -91,9 +96,10 @@ void StartWorkerForNewest(platform::Hwnd window, Loader& loader) {
 
 void OnFetched(platform::Hwnd window, Loader& loader, Fetched& fetched) {
   loader.fetching.erase(fetched.address);
-  if (!loader.shown && fetched.address == loader.wanted) Show(loader, fetched.picture);
+  const platform::Pixels* picture = fetched.picture ? &*fetched.picture : nullptr;
+  if (!loader.shown && fetched.address == loader.wanted) Show(loader, picture);
   // A failed download is not kept: selected again, the picture is tried again.
-  if (!fetched.picture.empty()) loader.kept.Keep(fetched.address, std::move(fetched.picture));
+  if (picture) loader.kept.Keep(fetched.address, std::move(*fetched.picture));
   // A newest request that found every worker busy gets this one's place.
   StartWorkerForNewest(window, loader);
 }
@@ -132,16 +138,20 @@ Loader* LoaderInside(platform::Hwnd window) {
 
 }  // namespace
 
-void RequestThumbnail(platform::Hwnd window, std::string address, ShowPicture show) {
+void RequestThumbnail(platform::Hwnd window, std::string address, platform::Size area,
+                      ShowPicture show) {
   Loader* loader = LoaderInside(window);
   if (loader == nullptr || show == nullptr) return;
+  // Kept pictures were prepared for the area they were asked for.
+  if (area != loader->area) loader->kept.Clear();
   loader->wanted = std::move(address);
+  loader->area = area;
   loader->show = show;
   loader->shown = false;
   if (loader->wanted.empty()) {
-    Show(*loader, {});
-  } else if (const core::Bytes* picture = loader->kept.Find(loader->wanted)) {
-    Show(*loader, *picture);
+    Show(*loader, nullptr);
+  } else if (const platform::Pixels* picture = loader->kept.Find(loader->wanted)) {
+    Show(*loader, picture);
   } else {
     StartWorkerForNewest(sink, *loader);
   }

@@ -43,6 +43,26 @@ Himage AddImage(cairo_surface_t* surface, Stream* stream, Size natural, uint64_t
   return handle;
 }
 
+// Fills the rectangle with the surface stretched into it. DrawImageRect and ScalePixels share
+// it, so a picture scaled ahead draws exactly as one scaled while drawing.
+void FillStretched(cairo_t* cr, cairo_surface_t* surface, float x, float y, float width,
+                   float height) {
+  const int iw = cairo_image_surface_get_width(surface);
+  const int ih = cairo_image_surface_get_height(surface);
+  cairo_rectangle(cr, x, y, width, height);
+  if (width == float(iw) && height == float(ih)) {
+    cairo_set_source_surface(cr, surface, x, y);
+  } else {
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, width / iw, height / ih);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    // Edges repeat outward so a scaled image keeps solid borders.
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  }
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_fill(cr);
+}
+
 Size SurfaceSize(cairo_surface_t* surface) {
   return {cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
 }
@@ -129,6 +149,20 @@ Status LoadImageFromStream(Stream* stream, Himage* image) {
 
 Status LoadImageFromStreamToCover(Stream* stream, Size cover, Himage* image) {
   return OnGui([=] { return Load(stream, cover, image); });
+}
+
+Status CreateImageFromPixels(Pixels&& pixels, Himage* image) {
+  return OnGui([&] {
+    if (!image) return InvalidParameter;
+    *image = 0;
+    if (Tables().started == 0) return NotStarted;
+    if (pixels.width <= 0 || pixels.height <= 0) return InvalidParameter;
+    const Size size{pixels.width, pixels.height};
+    cairo_surface_t* surface = SurfaceFromPixels(std::move(pixels));
+    if (!surface) return OutOfMemory;
+    *image = AddImage(surface, nullptr, size);
+    return Ok;
+  });
 }
 
 Status CreateBitmapFromHbitmap(Hbitmap bitmap, uintptr_t, Himage* image) {
@@ -218,28 +252,41 @@ Status DrawImageRect(Hgraphics graphics, Himage image, float x, float y, float w
     if (!dc || !DcCairo(g->second)) return InvalidParameter;
     if (!(width > 0 && height > 0) || dc->dead) return Ok;
     DecodeWholeToDraw(img->second, width, height);
-    cairo_surface_t* surface = img->second.surface;
-    int iw = cairo_image_surface_get_width(surface);
-    int ih = cairo_image_surface_get_height(surface);
     cairo_t* cr = DcCairo(g->second);
     SavedState saved(*dc);
-    cairo_rectangle(cr, x, y, width, height);
-    if (width == float(iw) && height == float(ih)) {
-      cairo_set_source_surface(cr, surface, x, y);
-    } else {
-      cairo_translate(cr, x, y);
-      cairo_scale(cr, width / iw, height / ih);
-      cairo_set_source_surface(cr, surface, 0, 0);
-      // Edges repeat outward so a scaled image keeps solid borders.
-      cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    }
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_fill(cr);
+    FillStretched(cr, img->second.surface, x, y, width, height);
     Rect drawn{int(std::floor(x)), int(std::floor(y)), int(std::ceil(x + width)),
                int(std::ceil(y + height))};
     MarkDrawn(*dc, &drawn);
     return Ok;
   });
+}
+
+Pixels ScalePixels(Pixels pixels, Size area) {
+  if (area.width <= 0 || area.height <= 0 || pixels.width <= 0 || pixels.height <= 0 ||
+      (pixels.width == area.width && pixels.height == area.height)) {
+    return pixels;
+  }
+  Pixels scaled;
+  scaled.argb.assign(size_t(area.width) * size_t(area.height), 0);
+  scaled.width = scaled.naturalWidth = area.width;
+  scaled.height = scaled.naturalHeight = area.height;
+  cairo_surface_t* from = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(pixels.argb.data()), CAIRO_FORMAT_ARGB32, pixels.width,
+      pixels.height, pixels.width * 4);
+  cairo_surface_t* to = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(scaled.argb.data()), CAIRO_FORMAT_ARGB32, area.width,
+      area.height, area.width * 4);
+  cairo_t* cr = cairo_create(to);
+  // Blending over the cleared pixels keeps each scaled pixel exactly as it was sampled.
+  FillStretched(cr, from, 0, 0, float(area.width), float(area.height));
+  cairo_destroy(cr);
+  cairo_surface_finish(to);
+  const bool drawn = cairo_surface_status(to) == CAIRO_STATUS_SUCCESS &&
+                     cairo_surface_status(from) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(to);
+  cairo_surface_destroy(from);
+  return drawn ? scaled : pixels;
 }
 
 }  // namespace platform

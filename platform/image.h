@@ -10,6 +10,7 @@ namespace platform {
 
 class Stream;
 struct Guid;
+struct Pixels;
 
 enum Status : int {
   Ok = 0,
@@ -33,6 +34,9 @@ Status LoadImageFromStream(Stream* stream, Himage* image);
 // smallest reduction that still covers that size (see DecodeImage). The image keeps its own
 // size, and drawn larger after all it is decoded whole first.
 Status LoadImageFromStreamToCover(Stream* stream, Size cover, Himage* image);
+// An image that takes the decoded pixels over as they are (see decode.h); an empty picture is
+// InvalidParameter.
+Status CreateImageFromPixels(Pixels&& pixels, Himage* image);
 // A copy of a DC bitmap as an opaque image (the bitmap's alpha is not used).
 Status CreateBitmapFromHbitmap(Hbitmap bitmap, uintptr_t palette, Himage* image);
 Status GetImageDimension(Himage image, float* width, float* height);
@@ -45,5 +49,11 @@ Status CreateGraphicsFromHdc(Hdc dc, Hgraphics* graphics);
 Status DeleteGraphics(Hgraphics graphics);
 // Scales the whole image into the rectangle and blends it source-over.
 Status DrawImageRect(Hgraphics graphics, Himage image, float x, float y, float width, float height);
+
+// The pixels scaled to exactly `area` as DrawImageRect scales an image into a rectangle of
+// that size: drawn at their new size, they blend into the same pixels as the original drawn
+// scaled. Pixels of that size already, or an empty area, come back as they are. Uses no
+// handle, so any thread may call it: a large picture can be made small off the GUI thread.
+Pixels ScalePixels(Pixels pixels, Size area);
 
 }  // namespace platform

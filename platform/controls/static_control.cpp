@@ -23,6 +23,8 @@ struct StaticState {
   Himage image = 0;
   bool ownsImage = false;   // decoded here from bytes, so disposed here
   bool drewNoFill = false;  // the last paint left the background to the parent
+  // The bytes a stretched picture was prepared from, to prepare it again at a new size.
+  std::string pictureBytes;
 
   StaticState() = default;
   StaticState(const StaticState&) = delete;
@@ -51,10 +53,22 @@ void Repaint(Hwnd window, const StaticState* state) {
   InvalidateRect(window, nullptr, Erase::Yes);
 }
 
-// A picture stretched to the client area is decoded no larger than it needs for that: a
-// large photograph in a small box (the colour bars at start-up) then costs a fraction to
-// decode and to scale at every paint. The image decodes whole if it is ever drawn larger.
-Himage DecodePicture(Hwnd window, std::string_view bytes) {
+bool IsStretched(Hwnd window) { return GetWindowStyle(window) & SS_REALSIZECONTROL; }
+
+// An image owned by the control, taking the pixels over.
+Himage ImageOf(Pixels&& pixels) {
+  // Loading wants the image calls started; a start of our own keeps the count of whoever
+  // else started them untouched.
+  uintptr_t token = 0;
+  ImageStartup(&token);
+  Himage image = 0;
+  if (CreateImageFromPixels(std::move(pixels), &image) != Ok) image = 0;
+  ImageShutdown(token);
+  return image;
+}
+
+// A picture at its natural size keeps its stream, as any image loaded from one does.
+Himage DecodePicture(std::string_view bytes) {
   if (DetectImageKind(bytes) == ImageKind::None) return 0;
   Hglobal block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
   if (!block) return 0;
@@ -75,12 +89,7 @@ Himage DecodePicture(Hwnd window, std::string_view bytes) {
   uintptr_t token = 0;
   ImageStartup(&token);
   Himage image = 0;
-  const Rect client = GetClientRect(window);
-  const bool stretched = GetWindowStyle(window) & SS_REALSIZECONTROL;
-  Status status =
-      stretched && !client.Empty()
-          ? LoadImageFromStreamToCover(stream, {client.Width(), client.Height()}, &image)
-          : LoadImageFromStream(stream, &image);
+  const Status status = LoadImageFromStream(stream, &image);
   ImageShutdown(token);
   stream->Release();
   return status == Ok ? image : 0;
@@ -117,7 +126,7 @@ void DrawPicture(Hwnd window, const StaticState* state, Hdc dc) {
   if (GetImageDimension(state->image, &width, &height) != Ok) return;
   Hgraphics graphics = 0;
   if (CreateGraphicsFromHdc(dc, &graphics) != Ok) return;
-  if (GetWindowStyle(window) & SS_REALSIZECONTROL) {
+  if (IsStretched(window)) {
     Rect client = GetClientRect(window);
     DrawImageRect(graphics, state->image, 0, 0, float(client.Width()), float(client.Height()));
   } else {
@@ -166,11 +175,41 @@ void OnLeftDown(Hwnd window) {
   if (Notifies(window)) NotifyCommand(window, STN_CLICKED);
 }
 
-// Bytes to decode: null decodes to no picture.
+// Bytes to decode: null decodes to no picture. A stretched picture is prepared for the
+// client area once (see PreparePicture), so a paint copies it instead of scaling it again,
+// and it shows exactly as the same picture prepared on another thread.
 bool OnSetPictureData(Hwnd window, StaticState* state, const std::string_view* bytes) {
-  Himage image = bytes ? DecodePicture(window, *bytes) : 0;
+  Himage image = 0;
+  std::string kept;
+  const Rect client = GetClientRect(window);
+  if (bytes && IsStretched(window) && !client.Empty()) {
+    if (std::optional<Pixels> pixels = PreparePicture(*bytes, {client.Width(), client.Height()})) {
+      image = ImageOf(std::move(*pixels));
+      if (image) kept = *bytes;
+    }
+  } else if (bytes) {
+    image = DecodePicture(*bytes);
+  }
   SetImage(window, state, image, true);
+  state->pictureBytes = std::move(kept);
   return image != 0;
+}
+
+bool OnSetPicturePixels(Hwnd window, StaticState* state, Pixels* pixels) {
+  Himage image = pixels ? ImageOf(std::move(*pixels)) : 0;
+  SetImage(window, state, image, true);
+  state->pictureBytes.clear();
+  return image != 0;
+}
+
+// A picture prepared from bytes for the old size is prepared again for the new one.
+void OnSize(Hwnd window, StaticState* state) {
+  if (!state->pictureBytes.empty()) {
+    const std::string bytes = std::move(state->pictureBytes);
+    const std::string_view view = bytes;
+    OnSetPictureData(window, state, &view);
+  }
+  Repaint(window, state);
 }
 
 LResult StaticMessage(Hwnd window, StaticState* state, Message message, WParam wParam,
@@ -181,15 +220,19 @@ LResult StaticMessage(Hwnd window, StaticState* state, Message message, WParam w
     case WM_SETTEXT: return OnSetText(window, state, TextFromLParam(lParam));
     case WM_SETFONT: OnSetFont(window, state, Hfont(wParam), lParam != 0); return 0;
     case WM_GETFONT: return LResult(state->font);
+    case WM_SIZE: OnSize(window, state); return 0;
     case WM_ENABLE:
-    case WM_SIZE:
     case WM_STYLECHANGED: Repaint(window, state); return 0;
     case WM_NCHITTEST: return Notifies(window) ? HTCLIENT : HTTRANSPARENT;
     case WM_LBUTTONDOWN: OnLeftDown(window); return 0;
-    case STM_SETIMAGE: return LResult(SetImage(window, state, Himage(lParam), false));
+    case STM_SETIMAGE:
+      state->pictureBytes.clear();
+      return LResult(SetImage(window, state, Himage(lParam), false));
     case STM_GETIMAGE: return LResult(state->image);
     case STM_SETPICTUREDATA:
       return OnSetPictureData(window, state, reinterpret_cast<const std::string_view*>(lParam));
+    case STM_SETPICTUREPIXELS:
+      return OnSetPicturePixels(window, state, reinterpret_cast<Pixels*>(lParam));
     default: return DefWindowProc(window, message, wParam, lParam);
   }
 }
@@ -198,6 +241,16 @@ LResult StaticMessage(Hwnd window, StaticState* state, Message message, WParam w
 
 bool SetPictureFromBytes(Hwnd staticControl, std::string_view bytes) {
   return Send(staticControl, STM_SETPICTUREDATA, 0, LParam(&bytes)) != 0;
+}
+
+std::optional<Pixels> PreparePicture(std::string_view bytes, Size area) {
+  std::optional<Pixels> pixels = DecodeImage(bytes, area.width, area.height);
+  if (pixels) pixels = ScalePixels(std::move(*pixels), area);
+  return pixels;
+}
+
+bool SetPicturePixels(Hwnd staticControl, Pixels pixels) {
+  return Send(staticControl, STM_SETPICTUREPIXELS, 0, LParam(&pixels)) != 0;
 }
 
 LResult StaticProc(Hwnd window, Message message, WParam wParam, LParam lParam) {

@@ -10,15 +10,18 @@
 //
 // A picture (SS_BITMAP) draws its image over the background: at natural size from the
 // top-left corner, or with SS_REALSIZECONTROL stretched to the whole client area without
-// keeping the aspect ratio. The image comes from encoded bytes (SetPictureFromBytes) or an
-// image handle (STM_SETIMAGE).
+// keeping the aspect ratio. The image comes from encoded bytes (SetPictureFromBytes), from
+// pixels made ready on any thread (PreparePicture, SetPicturePixels) or from an image handle
+// (STM_SETIMAGE).
 //
 // Without SS_NOTIFY a static lets the mouse through to the window beneath (HTTRANSPARENT);
 // with it, a left press sends WM_COMMAND with STN_CLICKED to the parent.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "platform/decode/decode.h"
 #include "platform/types.h"
 
 namespace platform {
@@ -38,15 +41,30 @@ enum : uint32_t {
   SS_CENTERIMAGE = 0x200,  // text: one line, centred vertically
 };
 
-// Our own control message: lParam points to a std::string_view of encoded picture bytes.
-// Returns 1 when a picture is shown afterwards, 0 when not.
-enum : Message { STM_SETPICTUREDATA = 0x0400 + 0x70 };
+// Our own control messages. STM_SETPICTUREDATA: lParam points to a std::string_view of
+// encoded picture bytes. STM_SETPICTUREPIXELS: lParam points to Pixels, which the control
+// takes over. Both return 1 when a picture is shown afterwards, 0 when not.
+enum : Message {
+  STM_SETPICTUREDATA = 0x0400 + 0x70,
+  STM_SETPICTUREPIXELS = 0x0400 + 0x71,
+};
 
 // Shows the picture decoded from the bytes (PNG, JPEG, GIF, BMP, ICO/CUR or PCX, recognised
 // by their leading bytes). Bytes shorter than 8, of another kind, or that do not decode give
 // no picture: the previous picture is dropped either way. Returns whether a picture shows.
 // May be called from any thread (the work is carried to the GUI thread).
 bool SetPictureFromBytes(Hwnd staticControl, std::string_view bytes);
+
+// What a picture control stretching its picture into a client area of `area` shows for the
+// bytes, decoded and already scaled to that size, so that showing it (SetPicturePixels) costs
+// a copy instead of a decode and a scaled draw at every paint. Decoding a file from another
+// host can take long and hold much memory, so this runs on any thread and keeps only the
+// area's pixels. nullopt when the bytes do not decode, as SetPictureFromBytes shows nothing.
+std::optional<Pixels> PreparePicture(std::string_view bytes, Size area);
+
+// Shows the pixels as the picture, drawn as any picture is; an empty picture shows none.
+// Returns whether a picture shows. Any thread.
+bool SetPicturePixels(Hwnd staticControl, Pixels pixels);
 
 // Registered by RegisterStandardControls.
 LResult StaticProc(Hwnd window, Message message, WParam wParam, LParam lParam);

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,6 +31,7 @@
 #include "platform/controls/static_control.h"
 #include "platform/decode/decode.h"
 #include "platform/gdi.h"
+#include "platform/image.h"
 #include "platform/messages.h"
 #include "platform/thread.h"
 #include "platform/window.h"
@@ -38,6 +40,7 @@
 #include "service/thumbnail.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/stand_in.h"
+#include "tests/platform/png_fixture.h"
 #include "tests/platform/shell/recording_opener.h"
 
 namespace app::testing {
@@ -87,6 +90,10 @@ class GatedService {
         changed_.wait_for(lock, 20s, [&] { return !IsHeld(target); });
       }
       service::Reply reply = site_->Get(target);
+      if (const std::string* bytes = ReplacementFor(target)) {
+        reply.body = *bytes;
+        reply.contentType = "image/png";
+      }
       response.status = reply.status;
       response.set_content(std::move(reply.body), reply.contentType);
       std::lock_guard lock(mutex_);
@@ -114,6 +121,11 @@ class GatedService {
     std::lock_guard lock(mutex_);
     held_.insert(ThumbFragment(id));
   }
+  // Picture id's bytes from now on.
+  void Replace(int id, std::string bytes) {
+    std::lock_guard lock(mutex_);
+    replaced_[ThumbFragment(id)] = std::move(bytes);
+  }
   void Release(int id) {
     std::lock_guard lock(mutex_);
     held_.erase(ThumbFragment(id));
@@ -129,6 +141,13 @@ class GatedService {
   }
 
  private:
+  const std::string* ReplacementFor(const std::string& target) {
+    std::lock_guard lock(mutex_);
+    for (const auto& [fragment, bytes] : replaced_) {
+      if (target.find(fragment) != std::string::npos) return &bytes;
+    }
+    return nullptr;
+  }
   bool IsHeld(const std::string& target) const {
     for (const std::string& fragment : held_) {
       if (target.find(fragment) != std::string::npos) return true;
@@ -147,6 +166,7 @@ class GatedService {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::set<std::string> held_;
+  std::map<std::string, std::string> replaced_;  // set before the request, never erased
   std::vector<std::string> arrived_, answered_;
   std::thread thread_;
 };
@@ -318,6 +338,19 @@ TEST_F(ThumbnailTest, APictureOnItsWayIsFetchedOnceAndShownWhenItsSelectionIsNew
   EXPECT_EQ(service->Arrived(ThumbFragment(1)), 1) << "one download for both selections";
 }
 
+// A thumbnail host may send a picture far larger than the preview. It is decoded and made
+// small on the worker; the window holds only the preview's pixels.
+TEST_F(ThumbnailTest, AHugePictureLeavesOnlyThePreviewsPixelsBehind) {
+  service->Replace(4, platform::testing::SolidPng(1600, 1200, {40, 160, 90, 255}));
+  ClickEntry(3);
+  WaitForThumbnail();
+  float width = 0, height = 0;
+  ASSERT_EQ(platform::GetImageDimension(PreviewImage(), &width, &height), platform::Ok);
+  EXPECT_EQ(width, 147);
+  EXPECT_EQ(height, 104);
+  EXPECT_EQ(PreviewColour(), platform::Rgb(40, 160, 90));
+}
+
 TEST_F(ThumbnailTest, PlayRightAfterASelectionOpensItsLinkWhileItsPictureIsHeld) {
   platform::testing::RecordingOpener opener;
   service->Hold(3);
@@ -385,8 +418,17 @@ TEST_F(ThumbnailTest, ThePicturesKeptStayWithinTheirBoundLeastRecentlyUsedFirst)
   }
 }
 
-// The cache on its own, three pictures and ten bytes at most: the least recently used go
-// first, whichever bound is reached.
+// A picture of `pixels` pixels in a row.
+platform::Pixels Picture(int pixels) {
+  platform::Pixels picture;
+  picture.width = pixels;
+  picture.height = 1;
+  picture.argb.assign(size_t(pixels), 0xFF000000);
+  return picture;
+}
+
+// The cache on its own, three pictures and ten pixels' bytes at most: the least recently used
+// go first, whichever bound is reached.
 TEST(ThumbnailCacheTest, KeepsWithinBothBoundsLeastRecentlyUsedFirst) {
   using Act = std::function<void(ThumbnailCache&)>;
   struct Case {
@@ -397,71 +439,71 @@ TEST(ThumbnailCacheTest, KeepsWithinBothBoundsLeastRecentlyUsedFirst) {
   const Case cases[] = {
       {"three fit",
        [](ThumbnailCache& c) {
-         c.Keep("a", "1");
-         c.Keep("b", "2");
-         c.Keep("c", "3");
+         c.Keep("a", Picture(1));
+         c.Keep("b", Picture(1));
+         c.Keep("c", Picture(1));
        },
        {"a", "b", "c"}},
       {"a fourth lets the least recently used go",
        [](ThumbnailCache& c) {
-         c.Keep("a", "1");
-         c.Keep("b", "2");
-         c.Keep("c", "3");
-         c.Keep("d", "4");
+         c.Keep("a", Picture(1));
+         c.Keep("b", Picture(1));
+         c.Keep("c", Picture(1));
+         c.Keep("d", Picture(1));
        },
        {"b", "c", "d"}},
       {"showing a picture counts as a use",
        [](ThumbnailCache& c) {
-         c.Keep("a", "1");
-         c.Keep("b", "2");
-         c.Keep("c", "3");
+         c.Keep("a", Picture(1));
+         c.Keep("b", Picture(1));
+         c.Keep("c", Picture(1));
          c.Find("a");
-         c.Keep("d", "4");
+         c.Keep("d", Picture(1));
        },
        {"a", "c", "d"}},
       {"the byte bound",
        [](ThumbnailCache& c) {
-         c.Keep("a", "4444");
-         c.Keep("b", "4444");
-         c.Keep("c", "4444");
+         c.Keep("a", Picture(4));
+         c.Keep("b", Picture(4));
+         c.Keep("c", Picture(4));
        },
        {"b", "c"}},
       {"the same address is replaced, not doubled",
        [](ThumbnailCache& c) {
-         c.Keep("a", "1");
-         c.Keep("b", "2");
-         c.Keep("a", "666666");
+         c.Keep("a", Picture(1));
+         c.Keep("b", Picture(1));
+         c.Keep("a", Picture(6));
        },
        {"a", "b"}},
       {"a picture larger than the byte bound is not kept, nor the one before it",
        [](ThumbnailCache& c) {
-         c.Keep("a", "1");
-         c.Keep("b", "2");
-         c.Keep("a", std::string(11, 'x'));
+         c.Keep("a", Picture(1));
+         c.Keep("b", Picture(1));
+         c.Keep("a", Picture(11));
        },
        {"b"}},
       {"cleared",
        [](ThumbnailCache& c) {
-         c.Keep("a", "1");
-         c.Keep("b", "2");
+         c.Keep("a", Picture(1));
+         c.Keep("b", Picture(1));
          c.Clear();
        },
        {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ThumbnailCache cache(3, 10);
+    ThumbnailCache cache(3, 10 * sizeof(uint32_t));
     c.act(cache);
     EXPECT_EQ(cache.Count(), c.kept.size());
     size_t bytes = 0;
     for (const char* address : {"a", "b", "c", "d"}) {
       const bool wanted = std::find(c.kept.begin(), c.kept.end(), address) != c.kept.end();
-      const core::Bytes* picture = cache.Find(address);
+      const platform::Pixels* picture = cache.Find(address);
       EXPECT_EQ(picture != nullptr, wanted) << address;
-      if (picture != nullptr) bytes += picture->size();
+      if (picture != nullptr) bytes += picture->argb.size() * sizeof(uint32_t);
     }
     EXPECT_EQ(cache.ByteCount(), bytes);
-    EXPECT_LE(cache.ByteCount(), 10u);
+    EXPECT_LE(cache.ByteCount(), 10 * sizeof(uint32_t));
   }
 }
 

@@ -1,8 +1,10 @@
 // Labels and pictures: colours, transparency, alignment, pictures from bytes stretched or at
-// natural size, and clicks.
+// natural size, pictures prepared ahead, and clicks.
 
 #include <gtest/gtest.h>
 
+#include "../decode/fixture_writers.h"
+#include "../png_fixture.h"
 #include "controls_fixture.h"
 
 namespace platform::testing {
@@ -153,6 +155,77 @@ TEST_F(StaticTest, PictureFromBytesThatGiveNoPictureDropsTheOldOne) {
     EXPECT_EQ(Send(picture, STM_GETIMAGE), 0);
     EXPECT_EQ(PixelOf(picture, 20, 10), Rgb24(GetSysColor(COLOR_BTNFACE)));
   }
+}
+
+// Pictures with detail in every pixel, so that any difference in how they are scaled shows.
+std::string PatternJpeg(int width, int height) {
+  decode_fixtures::JpegPicture picture;
+  picture.width = width;
+  picture.height = height;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      picture.samples += char((x * 7 + y * 3) & 0xFF);
+      picture.samples += char((x * y) & 0xFF);
+      picture.samples += char(((x ^ y) * 5) & 0xFF);
+    }
+  }
+  return decode_fixtures::WriteJpeg(picture);
+}
+
+std::string PatternPng(int width, int height) {
+  std::vector<Rgba> pixels;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      pixels.push_back(
+          {uint8_t(x * 11), uint8_t(y * 13), uint8_t(x * y), uint8_t(x * 255 / width)});
+    }
+  }
+  return EncodePng(width, height, pixels);
+}
+
+TEST_F(StaticTest, APicturePreparedAheadShowsTheSamePixelsAsItsBytes) {
+  const Rect area{0, 0, 147, 104};
+  const std::pair<const char*, std::string> pictures[] = {
+      {"a thumbnail made a little smaller", PatternJpeg(160, 120)},
+      {"a photograph decoded reduced, then scaled", PatternJpeg(640, 480)},
+      {"half-transparent, scaled down", PatternPng(300, 200)},
+      {"half-transparent, scaled up", PatternPng(50, 40)},
+      {"already the area's size", PatternPng(147, 104)},
+  };
+  Hwnd fromBytes =
+      Make(kStaticClass, "", SS_BITMAP | SS_REALSIZECONTROL, {10, 10, 10 + area.right, 114});
+  Hwnd prepared =
+      Make(kStaticClass, "", SS_BITMAP | SS_REALSIZECONTROL, {170, 10, 170 + area.right, 114});
+  for (const auto& [name, bytes] : pictures) {
+    SCOPED_TRACE(name);
+    std::optional<Pixels> pixels = PreparePicture(bytes, {area.right, area.bottom});
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(pixels->width, area.right);
+    EXPECT_EQ(pixels->height, area.bottom);
+    ASSERT_TRUE(SetPictureFromBytes(fromBytes, bytes));
+    ASSERT_TRUE(SetPicturePixels(prepared, std::move(*pixels)));
+    RunUntilIdle();
+    int differing = 0;
+    for (int y = 0; y < area.bottom; ++y) {
+      for (int x = 0; x < area.right; ++x) {
+        differing += PixelOf(fromBytes, x, y) != PixelOf(prepared, x, y);
+      }
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+TEST_F(StaticTest, NoPicturePreparedFromBytesThatDoNotDecodeAndNoneShownFromNoPixels) {
+  EXPECT_FALSE(PreparePicture("not a picture at all", {147, 104}));
+  EXPECT_FALSE(PreparePicture(PatternJpeg(160, 120).substr(0, 200), {147, 104}));
+  Hwnd picture = Make(kStaticClass, "", SS_BITMAP | SS_REALSIZECONTROL, {10, 10, 50, 30});
+  ASSERT_TRUE(SetPicturePixels(picture, *PreparePicture(BmpBytes(1, 1, {kRed}), {40, 20})));
+  RunUntilIdle();
+  ASSERT_EQ(PixelOf(picture, 20, 10), kRed);
+  EXPECT_FALSE(SetPicturePixels(picture, Pixels{}));
+  RunUntilIdle();
+  EXPECT_EQ(Send(picture, STM_GETIMAGE), 0);
+  EXPECT_EQ(PixelOf(picture, 20, 10), Rgb24(GetSysColor(COLOR_BTNFACE)));
 }
 
 TEST_F(StaticTest, ClicksGoToTheParentUnlessNotify) {
