@@ -6,6 +6,7 @@
 #include "../decode/fixture_writers.h"
 #include "../png_fixture.h"
 #include "controls_fixture.h"
+#include "platform/image.h"
 
 namespace platform::testing {
 namespace {
@@ -134,6 +135,21 @@ TEST_F(StaticTest, PictureStretchedOrAtNaturalSize) {
   EXPECT_EQ(PixelOf(natural, 1, 0), kBlue);
   EXPECT_EQ(PixelOf(natural, 0, 1), kGreen);
   EXPECT_EQ(PixelOf(natural, 20, 10), Rgb24(GetSysColor(COLOR_BTNFACE)));
+}
+
+TEST_F(StaticTest, AStretchedPictureIsPreparedAgainForANewSize) {
+  std::string bmp = BmpBytes(2, 2, {kRed, kBlue, kGreen, kGreen});
+  Hwnd stretched = Make(kStaticClass, "", SS_BITMAP | SS_REALSIZECONTROL, {10, 10, 50, 30});
+  ASSERT_TRUE(SetPictureFromBytes(stretched, bmp));
+  MoveWindow(stretched, 10, 10, 80, 40);
+  RunUntilIdle();
+  float width = 0, height = 0;
+  ASSERT_EQ(GetImageDimension(Himage(Send(stretched, STM_GETIMAGE)), &width, &height), Ok);
+  EXPECT_EQ(width, 80);
+  EXPECT_EQ(height, 40);
+  EXPECT_EQ(PixelOf(stretched, 5, 5), kRed);
+  EXPECT_EQ(PixelOf(stretched, 75, 5), kBlue);
+  EXPECT_EQ(PixelOf(stretched, 75, 35), kGreen);
 }
 
 TEST_F(StaticTest, PictureFromBytesThatGiveNoPictureDropsTheOldOne) {
