@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <utility>
@@ -64,11 +65,21 @@ void Show(Loader& loader, const platform::Pixels* picture) {
   loader.show(picture);
 }
 
+// One picture is prepared at a time: a picture at the decoders' pixel budget holds about
+// 200 MB while it is decoded, and several workers given such pictures at once must not hold
+// several times that. A real thumbnail takes some 50 µs.
+std::mutex preparing;
+
+std::optional<platform::Pixels> Prepare(std::string_view bytes, platform::Size area) {
+  if (bytes.empty()) return std::nullopt;
+  std::lock_guard lock(preparing);
+  return platform::PreparePicture(bytes, area);
+}
+
 // The worker's body. A worker ended by force returns at its next step without handing over.
 void FetchAndHandOver(platform::Hwnd window, std::string address, platform::Size area) {
   Fetched fetched{std::move(address), {}};
-  const core::Bytes bytes = core::HttpGet(fetched.address);
-  if (!bytes.empty()) fetched.picture = platform::PreparePicture(bytes, area);
+  fetched.picture = Prepare(core::HttpGet(fetched.address), area);
   if (platform::CurrentThreadEnded()) return;
   platform::Send(window, kFetched, 0, platform::LParam(&fetched));
 }
