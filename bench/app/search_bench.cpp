@@ -31,6 +31,7 @@
 #include <chrono>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -370,7 +371,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   app::testing::StandIn service(std::move(catalogue.videos));
-  if (!service.Started() || platform::StartHeadless() == nullptr) {
+  // ZEZIZIV_BENCH_SCREEN=1 measures on the real screen back-end (under xvfb-run), whose
+  // wake-ups of the GUI thread go through SDL and the X server.
+  const bool screen = std::getenv("ZEZIZIV_BENCH_SCREEN") != nullptr;
+  if (!service.Started() ||
+      !(screen ? platform::StartForms(platform::DisplayChoice::Screen)
+               : platform::StartHeadless() != nullptr)) {
     std::fprintf(stderr, "search_bench: no service or no window system\n");
     return 1;
   }
