@@ -199,6 +199,8 @@ SurfaceId SdlDisplay::CreateSurface(const SurfaceParams& params) {
   SDL_Window* window = SDL_CreateWindow(params.titleUtf8.c_str(), r.left, r.top,
                                         std::max(r.Width(), 1), std::max(r.Height(), 1), flags);
   if (window == nullptr) return 0;
+  // The first window tells where the X connection is; from then on the loop waits on it.
+  x11Wait_.Attach(window);
 
   const SurfaceId id = nextSurface_++;
   Surface& surface = surfaces_[id];
@@ -563,6 +565,7 @@ bool SdlDisplay::WaitEvent(Event& out, int timeoutMs) {
     pending_.pop_front();
     return true;
   }
+  if (x11Wait_.Attached()) return WaitOnX11(out, timeoutMs);
   const uint64_t deadline = timeoutMs > 0 ? SDL_GetTicks64() + uint64_t(timeoutMs) : 0;
   for (;;) {
     SDL_Event event;
@@ -588,7 +591,37 @@ bool SdlDisplay::WaitEvent(Event& out, int timeoutMs) {
   }
 }
 
+// SDL's queue first, then one wait on the X connection and the wake-up; what the wait
+// brought in is read through SDL again.
+bool SdlDisplay::WaitOnX11(Event& out, int timeoutMs) {
+  const uint64_t deadline = timeoutMs > 0 ? SDL_GetTicks64() + uint64_t(timeoutMs) : 0;
+  for (;;) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+      // A wake-up sent through SDL before the connection was known.
+      if (event.type == wakeEvent_) {
+        wakePending_.store(false);
+        return false;
+      }
+      if (event.type != settleEvent_ && Translate(event, out)) return true;
+    }
+    if (timeoutMs == 0) return false;
+    int wait = kLongestWaitMs;
+    if (timeoutMs > 0) {
+      const uint64_t now = SDL_GetTicks64();
+      if (now >= deadline) return false;
+      wait = int(deadline - now);
+    }
+    if (x11Wait_.Wait(wait) != X11Wait::Result::Input) return false;
+  }
+}
+
 void SdlDisplay::Wake() {
+  if (x11Wait_.Attached()) {
+    std::lock_guard lock(wakeMutex_);
+    if (alive_) x11Wait_.Wake();
+    return;
+  }
   // One wake-up in the queue is enough; a flood of them would only be drained again.
   if (wakePending_.exchange(true)) return;
   std::lock_guard lock(wakeMutex_);

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/display/display.h"
+#include "platform/display/sdl_x11_wait.h"
 
 struct SDL_Window;
 struct SDL_Cursor;
@@ -76,6 +77,7 @@ class SdlDisplay : public Display {
   SurfaceId KeyboardFocusSurface() const;
   void GiveFocusBack(SurfaceId popup);
   bool IsPopup(SurfaceId surface);
+  bool WaitOnX11(Event& out, int timeoutMs);
 
   std::map<SurfaceId, Surface> surfaces_;
   std::map<uint32_t, SurfaceId> byWindowId_;
@@ -95,6 +97,7 @@ class SdlDisplay : public Display {
   std::mutex wakeMutex_;
   bool alive_ = false;
   std::atomic<bool> wakePending_{false};
+  X11Wait x11Wait_;
 };
 
 }  // namespace platform::display

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -325,6 +326,25 @@ TEST_F(SdlDisplayTest, WakeFromAnotherThreadEndsTheWait) {
     if (!display_->WaitEvent(probe, 50)) break;
   }
   EXPECT_LE(wakes, 1);
+}
+
+// With a window shown the loop waits on the X connection and a wake-up of its own, which
+// must end the wait as SDL's did.
+TEST_F(SdlDisplayTest, WakeFromAnotherThreadEndsAWaitOnTheXConnection) {
+  Shown main = Make({100, 80, 300, 230}, kRed);
+  Event event;
+  while (display_->WaitEvent(event, 100)) {}
+  for (int round = 0; round < 5; ++round) {
+    std::thread waker([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      display_->Wake();
+    });
+    const uint64_t start = display_->NowMs();
+    EXPECT_FALSE(display_->WaitEvent(event, 10000));
+    const uint64_t waited = display_->NowMs() - start;
+    waker.join();
+    EXPECT_LT(waited, 5000u) << "the wake-up did not arrive";
+  }
 }
 
 // SDL wakes a waiting loop by sending an X event to one of its windows. A wait that timed out
