@@ -202,14 +202,16 @@ bool OnSetPicturePixels(Hwnd window, StaticState* state, Pixels* pixels) {
   return image != 0;
 }
 
-// A picture prepared from bytes for the old size is prepared again for the new one.
+// A picture prepared from bytes for the old size is prepared again for the new one (which
+// repaints); any other picture is drawn again at the new size.
 void OnSize(Hwnd window, StaticState* state) {
-  if (!state->pictureBytes.empty()) {
-    const std::string bytes = std::move(state->pictureBytes);
-    const std::string_view view = bytes;
-    OnSetPictureData(window, state, &view);
+  if (state->pictureBytes.empty()) {
+    Repaint(window, state);
+    return;
   }
-  Repaint(window, state);
+  const std::string bytes = std::move(state->pictureBytes);
+  const std::string_view view = bytes;
+  OnSetPictureData(window, state, &view);
 }
 
 LResult StaticMessage(Hwnd window, StaticState* state, Message message, WParam wParam,

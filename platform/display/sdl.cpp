@@ -582,13 +582,18 @@ bool SdlDisplay::WaitEvent(Event& out, int timeoutMs) {
                            : SDL_PollEvent(&event);
     }
     if (!got) return false;
-    if (event.type == wakeEvent_) {
-      wakePending_.store(false);
-      return false;
-    }
-    if (event.type == settleEvent_) continue;
-    if (Translate(event, out)) return true;
+    const Taken taken = Take(event, out);
+    if (taken != Taken::Nothing) return taken == Taken::Event;
   }
+}
+
+SdlDisplay::Taken SdlDisplay::Take(const SDL_Event& event, Event& out) {
+  if (event.type == wakeEvent_) {
+    wakePending_.store(false);
+    return Taken::Woken;
+  }
+  if (event.type == settleEvent_) return Taken::Nothing;
+  return Translate(event, out) ? Taken::Event : Taken::Nothing;
 }
 
 // SDL's queue first, then one wait on the X connection and the wake-up; what the wait
@@ -598,12 +603,9 @@ bool SdlDisplay::WaitOnX11(Event& out, int timeoutMs) {
   for (;;) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-      // A wake-up sent through SDL before the connection was known.
-      if (event.type == wakeEvent_) {
-        wakePending_.store(false);
-        return false;
-      }
-      if (event.type != settleEvent_ && Translate(event, out)) return true;
+      // A wake-up found here was sent through SDL before the connection was known.
+      const Taken taken = Take(event, out);
+      if (taken != Taken::Nothing) return taken == Taken::Event;
     }
     if (timeoutMs == 0) return false;
     int wait = kLongestWaitMs;

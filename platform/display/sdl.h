@@ -77,6 +77,10 @@ class SdlDisplay : public Display {
   SurfaceId KeyboardFocusSurface() const;
   void GiveFocusBack(SurfaceId popup);
   bool IsPopup(SurfaceId surface);
+  // What one SDL event means to a wait: a wake-up ends it, the settle event and events that
+  // mean nothing to the window system are passed over, any other is translated into out.
+  enum class Taken { Woken, Event, Nothing };
+  Taken Take(const SDL_Event& event, Event& out);
   bool WaitOnX11(Event& out, int timeoutMs);
 
   std::map<SurfaceId, Surface> surfaces_;
